@@ -1,0 +1,180 @@
+// Check and repair runs over all 24 catalogue entries on a local server whose
+// largest tables hold 10^5 rows. Also counts the statements sent per entry
+// and fails when they are not three (with a detail table) or two (without)
+// for a check, and two for a repair.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/hooks.h"
+#include "engine/mod_function.h"
+#include "engine/run_context.h"
+#include "engine/vouch_type_catalogue.h"
+#include "tools/erp_schema/erp_schema.h"
+
+namespace {
+
+using namespace quillan;
+
+constexpr int kLargeRows = 100000;
+constexpr int kMainRows = 10000;
+const std::string kPassword = "bench-Pass1";
+
+// Counts boxes so that a failing statement cannot pass for a fast one.
+class CountingHooks final : public UiHooks {
+public:
+    MsgAnswer ShowMessage(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
+        ++boxes;
+        lastBox = text;
+        return MsgAnswer::Ok;
+    }
+    void SetProgressText(const std::string&) override {}
+    void DoEvents() override {}
+    int boxes = 0;
+    std::string lastBox;
+};
+
+CountingHooks hooks;
+std::string serverDir;
+std::map<std::string, int> checkCounts, repairCounts;
+bool countsWrong = false;
+
+void BuildServer() {
+    char pattern[] = "/tmp/quillan-bench-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    serverDir = pattern;
+    erp::CreateServer(serverDir, kPassword, db::local::HashStrength::Fast);
+    erp::CreateSystemDatabase(serverDir);
+    erp::AddAccount(serverDir, "001", "Bench");
+    erp::AddPeriod(serverDir, "001", 2024, 1);
+    const std::string dataDb = erp::CreateDataDatabase(serverDir, "001", 2024);
+
+    std::map<std::string, bool> isMain;
+    for (const VouchTypeInfo& e : VouchTypeCatalogue()) {
+        isMain.emplace(e.mainTable, true);
+        if (!e.detailTable.empty()) isMain[e.detailTable] = false;  // a table on a line side is large
+    }
+    for (const erp::TableSpec& t : erp::CatalogueTables()) {
+        const int count = isMain[t.name] ? kMainRows : kLargeRows;
+        std::vector<std::string> columns;
+        for (const auto& c : t.columns) columns.push_back(c.first);
+        std::vector<std::vector<db::Value>> rows(count);
+        for (int i = 0; i < count; ++i)
+            for (const auto& [column, type] : t.columns) {
+                const std::int64_t id = 1000000000LL + i;
+                rows[i].push_back(type == "TEXT" ? db::Value::Text("XJ" + std::to_string(id)) : db::Value::Integer(id));
+            }
+        erp::InsertRows(serverDir, dataDb, t.name, columns, rows);
+    }
+    int n = 0;
+    for (const VouchTypeInfo& e : VouchTypeCatalogue()) {
+        ++n;
+        erp::SetIdentity(serverDir, "001", e.vouchType, n, n);
+    }
+
+    Run().AppTitle = "Quillan";
+    InstallHooks(&hooks);
+    if (!ConnectServer(serverDir, "SA", kPassword)) {
+        std::fprintf(stderr, "cannot connect: %s\n", hooks.lastBox.c_str());
+        std::abort();
+    }
+    Run().AccId = "001";
+    Run().DataDbName = dataDb;
+    UseServerConnection().SetDefaultDatabase(dataDb);
+}
+
+// Runs `step` for Key1..Key24 and counts the statements of each key.
+template <typename Step>
+std::map<std::string, int> RunAll(Step step) {
+    std::map<std::string, int> counts;
+    std::string current;
+    UseServerConnection().SetStatementObserver([&](std::string_view) { ++counts[current]; });
+    for (const VouchTypeInfo& e : VouchTypeCatalogue()) {
+        current = e.key;
+        counts[current];
+        step(e.key);
+    }
+    UseServerConnection().SetStatementObserver(nullptr);
+    return counts;
+}
+
+bool Verify(benchmark::State& state, const std::map<std::string, int>& counts, bool repair) {
+    for (const auto& [key, count] : counts) {
+        const int expected = repair ? 2 : (FindVouchType(key)->detailTable.empty() ? 2 : 3);
+        if (count != expected) {
+            countsWrong = true;
+            state.SkipWithError(
+                (key + ": " + std::to_string(count) + " statements, expected " + std::to_string(expected)).c_str());
+            return false;
+        }
+    }
+    if (hooks.boxes) {
+        countsWrong = true;
+        state.SkipWithError(("error box: " + hooks.lastBox).c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_CheckRun(benchmark::State& state) {
+    for (auto _ : state) {
+        Run().ResultText.clear();
+        checkCounts = RunAll([](const std::string& key) { CheckVouchType(key); });
+        if (!Verify(state, checkCounts, false)) return;
+    }
+    state.counters["entries"] = 24;
+}
+
+void BM_RepairRun(benchmark::State& state) {
+    for (auto _ : state) {
+        Run().ResultText.clear();
+        repairCounts = RunAll([](const std::string& key) { RepairVouchType(key); });
+        if (!Verify(state, repairCounts, true)) return;
+        if (Run().ResultText.find("修复失败") != std::string::npos) {
+            countsWrong = true;
+            state.SkipWithError("a repair failed");
+            return;
+        }
+    }
+    state.counters["entries"] = 24;
+}
+
+BENCHMARK(BM_CheckRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepairRun)->Unit(benchmark::kMillisecond);
+
+void PrintCounts(const char* what, const std::map<std::string, int>& counts) {
+    std::printf("%s statements per entry:", what);
+    for (const VouchTypeInfo& e : VouchTypeCatalogue()) {
+        auto it = counts.find(e.key);
+        std::printf(" %s=%d", e.key.c_str(), it == counts.end() ? -1 : it->second);
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    BuildServer();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintCounts("check", checkCounts);
+    PrintCounts("repair", repairCounts);
+    DisconnectServer();
+    InstallHooks(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(serverDir, ec);
+    if (countsWrong) {
+        std::printf("statement counts or results wrong\n");
+        return 1;
+    }
+    std::printf("statement counts as expected: 3 per check with a detail table, 2 without, 2 per repair\n");
+    return 0;
+}

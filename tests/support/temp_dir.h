@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace quillan::testsupport {
+
+// A fresh directory under the system's temporary directory, removed with all it holds.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "quillan-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // A path inside the directory (not created).
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace quillan::testsupport
