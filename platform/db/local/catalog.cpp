@@ -1,0 +1,181 @@
+#include "platform/db/local/catalog.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/db/local/local_server.h"
+#include "platform/db/local/sql_errors.h"
+
+namespace quillan::db::local {
+namespace {
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+Stmt Prepare(sqlite3* db, const std::string& sql, const std::string& databases) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    Stmt stmt(raw);
+    if (rc != SQLITE_OK) throw SqliteError(db, rc, databases);
+    return stmt;
+}
+
+SqlType TypeOfDeclaration(std::string decl) {
+    decl = LowerAscii(std::move(decl));
+    if (decl.find("int") != std::string::npos) return SqlType::Int;
+    if (decl.find("char") != std::string::npos || decl.find("clob") != std::string::npos ||
+        decl.find("text") != std::string::npos)
+        return SqlType::Text;
+    if (decl.find("real") != std::string::npos || decl.find("floa") != std::string::npos ||
+        decl.find("doub") != std::string::npos)
+        return SqlType::Real;
+    return SqlType::Unknown;
+}
+
+// A file name as an SQLite URI that opens an existing file only: ATTACH
+// would otherwise create a missing file.
+std::string ExistingFileUri(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?mode=rw";
+}
+
+std::string Quoted(const std::string& id) {
+    std::string r = "\"";
+    for (char c : id) r += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return r + "\"";
+}
+
+}  // namespace
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+const ColumnInfo* TableInfo::find(const std::string& column) const {
+    const std::string wanted = LowerAscii(column);
+    for (const ColumnInfo& c : columns)
+        if (LowerAscii(c.name) == wanted) return &c;
+    return nullptr;
+}
+
+DbError SqliteError(sqlite3* db, int rc, const std::string& databases) {
+    const std::string detail = sqlite3_errmsg(db);
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DbError("Lock request time out period exceeded: " + databases +
+                               " is locked by another process; nothing was changed (" + detail + ").",
+                           kErrLockTimeout);
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return DbError("The file of " + databases + " is damaged or is not a database (" + detail + ").");
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+            return DbError("The file of " + databases + " cannot be used (" + detail + ").");
+        default:
+            return DbError("The local server could not run the statement: " + detail + ".");
+    }
+}
+
+Catalog::Catalog(sqlite3* db, std::string directory) : db_(db), directory_(std::move(directory)) {}
+
+void Catalog::detachOneUnused() {
+    auto victim = attached_.end();
+    for (auto it = attached_.begin(); it != attached_.end(); ++it) {
+        if (inUse_.count(it->first)) continue;
+        if (victim == attached_.end() || it->second.lastUse < victim->second.lastUse) victim = it;
+    }
+    if (victim == attached_.end())
+        throw DbError("The statement uses more databases than the local server can open at once.");
+    const std::string sql = "DETACH DATABASE " + Quoted(victim->second.db.alias);
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(db_, rc, "database '" + victim->second.db.name + "'");
+    attached_.erase(victim);
+}
+
+const AttachedDatabase& Catalog::attach(const std::string& name) {
+    const std::string key = LowerAscii(name);
+    inUse_.insert(key);
+    if (auto it = attached_.find(key); it != attached_.end()) {
+        it->second.lastUse = ++clock_;
+        return it->second.db;
+    }
+    const std::optional<std::string> file = FindDatabaseFile(directory_, name);
+    if (!file) throw NoDatabaseError(name);
+    if (static_cast<int>(attached_.size()) >= sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, -1)) detachOneUnused();
+
+    Entry entry;
+    entry.db.name = std::filesystem::path(*file).stem().string();
+    entry.db.alias = "db" + std::to_string(nextAlias_++);
+    const std::string label = "database '" + entry.db.name + "'";
+    {
+        Stmt stmt = Prepare(db_, "ATTACH DATABASE ?1 AS " + Quoted(entry.db.alias), label);
+        const std::string uri = ExistingFileUri(*file);
+        sqlite3_bind_text(stmt.get(), 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt.get());
+        if (rc != SQLITE_DONE) throw SqliteError(db_, rc, label);
+    }
+    // Reading the schema now tells a locked, damaged or foreign file at once,
+    // with the database's name, instead of in the middle of a statement.
+    try {
+        Stmt check = Prepare(db_, "SELECT count(*) FROM " + Quoted(entry.db.alias) + ".sqlite_schema", label);
+        const int rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW) throw SqliteError(db_, rc, label);
+    } catch (...) {
+        const std::string sql = "DETACH DATABASE " + Quoted(entry.db.alias);
+        sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+        throw;
+    }
+    entry.lastUse = ++clock_;
+    return attached_.emplace(key, std::move(entry)).first->second.db;
+}
+
+std::optional<TableInfo> Catalog::findTable(const AttachedDatabase& db, const std::string& table) {
+    const std::string label = "database '" + db.name + "'";
+    TableInfo info;
+    {
+        Stmt stmt = Prepare(db_,
+                            "SELECT name FROM " + Quoted(db.alias) +
+                                ".sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE "
+                                "ORDER BY name = ?1 DESC LIMIT 1",
+                            label);
+        sqlite3_bind_text(stmt.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) throw SqliteError(db_, rc, label);
+        info.name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+    }
+    Stmt cols = Prepare(db_, "SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid", label);
+    sqlite3_bind_text(cols.get(), 1, info.name.c_str(), static_cast<int>(info.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(cols.get(), 2, db.alias.c_str(), static_cast<int>(db.alias.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(cols.get())) == SQLITE_ROW) {
+        ColumnInfo c;
+        c.name = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 0));
+        const auto* decl = sqlite3_column_text(cols.get(), 1);
+        c.type = TypeOfDeclaration(decl ? reinterpret_cast<const char*>(decl) : "");
+        info.columns.push_back(std::move(c));
+    }
+    if (rc != SQLITE_DONE) throw SqliteError(db_, rc, label);
+    return info;
+}
+
+}  // namespace quillan::db::local

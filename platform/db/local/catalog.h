@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/db/db_error.h"
+
+struct sqlite3;
+
+namespace quillan::db::local {
+
+// The type SQLite's affinity rules give a declared column type.
+enum class SqlType { Unknown, Int, Real, Text };
+
+struct ColumnInfo {
+    std::string name;  // as the table stores it
+    SqlType type = SqlType::Unknown;
+};
+
+struct TableInfo {
+    std::string name;  // as the database stores it
+    std::vector<ColumnInfo> columns;
+    const ColumnInfo* find(const std::string& column) const;  // case-insensitive
+};
+
+struct AttachedDatabase {
+    std::string name;   // as its file is named, e.g. ZXSYSTEM
+    std::string alias;  // schema name inside the session's connection
+};
+
+// The databases of one session's directory, attached to its connection on
+// demand. SQLite attaches only a few files at once, so the least recently
+// used ones that the current statement does not need are detached.
+class Catalog {
+public:
+    Catalog(sqlite3* db, std::string directory);
+
+    // Forgets which databases the previous statement used.
+    void beginStatement() { inUse_.clear(); }
+
+    // The database `name` (compared case-insensitively), attached. Throws
+    // 911 when it does not exist, and a clear error when its file is locked,
+    // damaged or no database at all.
+    const AttachedDatabase& attach(const std::string& name);
+
+    // The table of `db` named `table` (case-insensitively), if there is one.
+    std::optional<TableInfo> findTable(const AttachedDatabase& db, const std::string& table);
+
+private:
+    struct Entry {
+        AttachedDatabase db;
+        std::uint64_t lastUse = 0;
+    };
+    void detachOneUnused();
+
+    sqlite3* db_;
+    std::string directory_;
+    std::map<std::string, Entry> attached_;  // by lower-cased name
+    std::set<std::string> inUse_;
+    std::uint64_t clock_ = 0;
+    int nextAlias_ = 1;
+};
+
+// A DbError for a failed SQLite call, naming `databases` (a description of
+// the databases concerned) where the file is the cause: locked or damaged.
+DbError SqliteError(sqlite3* db, int rc, const std::string& databases);
+
+std::string LowerAscii(std::string s);
+
+}  // namespace quillan::db::local
