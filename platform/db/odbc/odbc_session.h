@@ -7,7 +7,8 @@
 
 namespace quillan::db::odbc {
 
-// Opens an ODBC session with a ready ODBC connection string (SQLDriverConnect).
+// Opens an ODBC session with a ready ODBC connection string (SQLDriverConnect);
+// the login and connection time-outs are `loginTimeoutSeconds` (<= 0: none).
 std::unique_ptr<Session> OpenOdbcSession(const std::string& odbcConnectionString, int loginTimeoutSeconds);
 
 // Opens a SQL Server session through FreeTDS (Linux) or the system's SQL
@@ -15,6 +16,7 @@ std::unique_ptr<Session> OpenOdbcSession(const std::string& odbcConnectionString
 std::unique_ptr<Session> OpenSqlServerSession(const ConnectionProperties& props, int loginTimeoutSeconds);
 
 // Escapes one value for an ODBC connection string: in braces, '}' doubled.
+// Throws DbError for a value holding NUL, which would cut the string short.
 std::string EscapeOdbcValue(const std::string& value);
 
 }  // namespace quillan::db::odbc

@@ -1,0 +1,165 @@
+// How the OLE DB properties become an ODBC connection string for FreeTDS.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/db/connection_string.h"
+#include "platform/db/db_error.h"
+#include "platform/db/odbc/odbc_session.h"
+#include "platform/db/odbc/sql_server_connection_string.h"
+
+using quillan::db::ConnectionProperties;
+using quillan::db::DbError;
+using quillan::db::odbc::BuildSqlServerConnectionString;
+using quillan::db::odbc::EscapeFreeTdsValue;
+using quillan::db::odbc::EscapeOdbcValue;
+using quillan::db::odbc::ParseDataSource;
+using quillan::db::odbc::ServerAddress;
+
+namespace {
+
+struct EscapeCase {
+    std::string value;
+    std::string expected;
+};
+
+TEST(EscapeOdbcValue, AlwaysBracesAndDoublesClosingBraces) {
+    const EscapeCase cases[] = {
+        {"", "{}"},
+        {"sa", "{sa}"},
+        {"a;b", "{a;b}"},
+        {"a}b", "{a}}b}"},
+        {"}", "{}}}"},
+        {"a}}", "{a}}}}}"},
+        {"{a", "{{a}"},
+        {"a=b", "{a=b}"},
+        {"  blanks  ", "{  blanks  }"},
+        {"it's \"q\"", "{it's \"q\"}"},
+        {"x;DRIVER={evil}", "{x;DRIVER={evil}}}"},
+        {"密码", "{密码}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeOdbcValue(c.value), c.expected) << c.value;
+}
+
+TEST(EscapeOdbcValue, RefusesNul) { EXPECT_THROW(EscapeOdbcValue(std::string("a\0b", 3)), DbError); }
+
+#ifndef _WIN32  // FreeTDS forms; on Windows the system's driver reads the name itself
+TEST(EscapeFreeTdsValue, BracesUnlessAClosingBraceForbidsThem) {
+    const EscapeCase cases[] = {
+        {"", "{}"},     {"a;b", "{a;b}"}, {"a=b", "{a=b}"},   {" x ", "{ x }"}, {"{a", "{{a}"},
+        {"a}b", "a}b"}, {"}", "}"},       {" a}} ", " a}} "}, {"x=}", "x=}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeFreeTdsValue(c.value, "password"), c.expected) << c.value;
+}
+
+TEST(EscapeFreeTdsValue, RefusesWhatNoFormCarriesWhole) {
+    const std::string values[] = {"a};b", "x;SERVER={evil}", "{a}", std::string("a}\0", 3)};
+    for (const std::string& value : values) {
+        try {
+            EscapeFreeTdsValue(value, "password");
+            ADD_FAILURE() << "accepted " << value;
+        } catch (const DbError& e) {
+            EXPECT_NE(e.description().find("password"), std::string::npos) << e.description();
+        }
+    }
+}
+
+struct SourceCase {
+    std::string dataSource;
+    ServerAddress expected;
+};
+
+TEST(ParseDataSource, NamesHostInstanceAndPort) {
+    const SourceCase cases[] = {
+        {"(local)", {"localhost", ""}},
+        {"(LOCAL)", {"localhost", ""}},
+        {".", {"localhost", ""}},
+        {"", {"localhost", ""}},
+        {"  dbhost  ", {"dbhost", ""}},
+        {"10.0.0.5", {"10.0.0.5", ""}},
+        {"dbhost\\SQLEXPRESS", {"dbhost\\SQLEXPRESS", ""}},
+        {"(local)\\SQLEXPRESS", {"localhost\\SQLEXPRESS", ""}},
+        {".\\INST,1500", {"localhost\\INST", "1500"}},
+        {"dbhost,1433", {"dbhost", "1433"}},
+        {"dbhost , 1500 ", {"dbhost", "1500"}},
+        {"dbhost,01433", {"dbhost", "1433"}},
+        {"tcp:dbhost,2433", {"dbhost", "2433"}},
+        {"(local),1600", {"localhost", "1600"}},
+        {"服务器", {"服务器", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseDataSource(c.dataSource), c.expected) << c.dataSource;
+}
+
+TEST(ParseDataSource, RefusesAPortThatIsNoPort) {
+    for (const char* source : {"dbhost,", "dbhost,abc", "dbhost,0", "dbhost,65536", "dbhost,-1", "dbhost,1e3",
+                               "dbhost,14 33", "dbhost,999999"}) {
+        try {
+            ParseDataSource(source);
+            ADD_FAILURE() << "accepted " << source;
+        } catch (const DbError& e) {
+            EXPECT_NE(e.description().find(source), std::string::npos) << e.description();
+        }
+    }
+}
+
+ConnectionProperties props(const std::string& source, const std::string& user, const std::string& password,
+                           const std::string& catalog = "master") {
+    ConnectionProperties p;
+    p.set("Provider", "SQLOLEDB.1");
+    p.set("Persist Security Info", "False");
+    p.set("User ID", user);
+    p.set("PassWord", password);
+    p.set("Initial Catalog", catalog);
+    p.set("Data Source", source);
+    return p;
+}
+
+TEST(BuildSqlServerConnectionString, WritesEveryValueInItsOwnField) {
+    struct Case {
+        ConnectionProperties props;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {props("(local)", "SA", ""),
+         "DRIVER={FreeTDS};SERVER={localhost};PORT={1433};UID={SA};PWD={};DATABASE={master};"
+         "TDS_Version={7.4};ClientCharset={UTF-8};"},
+        {props("db1\\ERP", "sa", "p;w=1"),
+         "DRIVER={FreeTDS};SERVER={db1\\ERP};UID={sa};PWD={p;w=1};DATABASE={master};"
+         "TDS_Version={7.4};ClientCharset={UTF-8};"},
+        {props("db1\\ERP,1500", "sa", " x "),
+         "DRIVER={FreeTDS};SERVER={db1\\ERP};PORT={1500};UID={sa};PWD={ x };DATABASE={master};"
+         "TDS_Version={7.4};ClientCharset={UTF-8};"},
+        {props("db1", "o'brien \"q\"", "a}b=c", ""),
+         "DRIVER={FreeTDS};SERVER={db1};PORT={1433};UID={o'brien \"q\"};PWD=a}b=c;"
+         "TDS_Version={7.4};ClientCharset={UTF-8};"},
+        {props("db1", "sa", "x;SERVER=evil;PORT=1", "ZX库;DumpFile=/tmp/x"),
+         "DRIVER={FreeTDS};SERVER={db1};PORT={1433};UID={sa};PWD={x;SERVER=evil;PORT=1};"
+         "DATABASE={ZX库;DumpFile=/tmp/x};TDS_Version={7.4};ClientCharset={UTF-8};"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BuildSqlServerConnectionString(c.props, "FreeTDS"), c.expected);
+}
+
+TEST(BuildSqlServerConnectionString, TakesTheDriverPathAsAValue) {
+    const std::string s =
+        BuildSqlServerConnectionString(props(".", "sa", "pw"), "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+    EXPECT_EQ(s.rfind("DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};SERVER={localhost};", 0), 0u) << s;
+}
+
+TEST(BuildSqlServerConnectionString, ReadsTheKeysOfTheParsedOleDbString) {
+    const ConnectionProperties p = quillan::db::ParseConnectionString(
+        "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;PassWord = \"a;b\";Initial Catalog=master;"
+        "Data Source=srv,1533");
+    EXPECT_EQ(BuildSqlServerConnectionString(p, "FreeTDS"),
+              "DRIVER={FreeTDS};SERVER={srv};PORT={1533};UID={sa};PWD={a;b};DATABASE={master};"
+              "TDS_Version={7.4};ClientCharset={UTF-8};");
+}
+
+TEST(BuildSqlServerConnectionString, RefusesAValueThatCannotStayWhole) {
+    EXPECT_THROW(BuildSqlServerConnectionString(props("db1", "sa", "a};DumpFile=/tmp/x"), "FreeTDS"), DbError);
+    EXPECT_THROW(BuildSqlServerConnectionString(props("db1", "sa}x;", "pw"), "FreeTDS"), DbError);
+    EXPECT_THROW(BuildSqlServerConnectionString(props("db1,port", "sa", "pw"), "FreeTDS"), DbError);
+}
+
+#endif
+
+}  // namespace
