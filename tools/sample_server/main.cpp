@@ -1,0 +1,126 @@
+// quillan-sample-server: builds a sample ERP server directory for trying the tool.
+//
+//   quillan-sample-server [--password-stdin | --password PW] [--wine-prefix DIR] SERVER_DIR
+//
+// Without a password option it asks for one (twice, without echo) on a
+// terminal, or reads the first line of standard input.
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "tools/sample_server/sample_server.h"
+
+namespace {
+
+int Usage(const char* why) {
+    if (why) std::cerr << "quillan-sample-server: " << why << "\n";
+    std::cerr << "usage: quillan-sample-server [--password-stdin | --password PW] [--wine-prefix DIR] SERVER_DIR\n"
+                 "  SERVER_DIR         new or empty directory, or one this program made before\n"
+                 "  --password-stdin   read the SA password from the first line of standard input\n"
+                 "  --password PW      the SA password (other users may see it in the process list)\n"
+                 "  --wine-prefix DIR  also register edition X9.90 as installed in DIR/system.reg\n";
+    return 2;
+}
+
+bool ReadLine(std::string& line) {
+    if (!std::getline(std::cin, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// A line typed on the terminal without echo.
+bool ReadHidden(const char* prompt, std::string& line) {
+    std::cerr << prompt << std::flush;
+    termios old{};
+    const bool tty = tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const bool ok = ReadLine(line);
+    if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::cerr << "\n";
+    return ok;
+}
+
+bool AskPassword(bool fromStdin, std::string& password) {
+    if (fromStdin || !isatty(STDIN_FILENO)) return ReadLine(password);
+    std::string again;
+    if (!ReadHidden("SA password for the sample server: ", password)) return false;
+    if (!ReadHidden("the same password again: ", again)) return false;
+    if (again != password) {
+        std::cerr << "quillan-sample-server: the two passwords differ\n";
+        password.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::string serverDir;
+    std::string winePrefix;
+    std::string password;
+    bool havePassword = false;
+    bool passwordStdin = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--password-stdin") {
+            passwordStdin = true;
+        } else if (arg == "--password") {
+            if (++i >= argc) return Usage("--password needs a value");
+            password = argv[i];
+            havePassword = true;
+        } else if (arg == "--wine-prefix") {
+            if (++i >= argc) return Usage("--wine-prefix needs a directory");
+            winePrefix = argv[i];
+        } else if (arg == "-h" || arg == "--help") {
+            Usage(nullptr);
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage(("unknown option " + arg).c_str());
+        } else if (serverDir.empty()) {
+            serverDir = arg;
+        } else {
+            return Usage("more than one server directory given");
+        }
+    }
+    if (serverDir.empty()) return Usage("no server directory given");
+    if (havePassword && passwordStdin) return Usage("give the password one way only");
+
+    if (!havePassword && !AskPassword(passwordStdin, password)) {
+        std::cerr << "quillan-sample-server: no password read\n";
+        return 1;
+    }
+    if (password.empty()) {
+        std::cerr << "quillan-sample-server: the SA password must not be empty\n";
+        return 1;
+    }
+
+    try {
+        quillan::sample::BuildSampleServer(serverDir, password);
+        if (!winePrefix.empty()) quillan::sample::RegisterServedEdition(winePrefix);
+    } catch (const std::exception& e) {
+        std::cerr << "quillan-sample-server: " << e.what() << "\n";
+        return 1;
+    }
+
+    std::cout << "sample server: " << serverDir << "\n"
+              << "login: SA, with the password you gave\n"
+              << "accounts: [001]演示商贸公司 (2022-2024), [002]演示制造公司 (2023-2024)\n"
+              << "check account 001, year 2024: it reports " << quillan::sample::DemoMismatches().size()
+              << " document types with mismatched counters\n";
+    if (!winePrefix.empty())
+        std::cout << "edition X9.90 registered in " << winePrefix
+                  << "/system.reg (start the tool with WINEPREFIX=" << winePrefix << ")\n";
+    return 0;
+}
