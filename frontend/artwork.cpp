@@ -1,5 +1,6 @@
 #include "frontend/artwork.h"
 
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -225,6 +226,15 @@ QIcon ProgramIcon() {
         icon.addPixmap(pm);
     }
     return icon;
+}
+
+QLabel* NewPicture(QWidget* parent, const QString& name, const QRect& box, const QPixmap& pixmap) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(box);
+    if (!pixmap.isNull()) label->setPixmap(pixmap);
+    label->setScaledContents(true);
+    return label;
 }
 
 }  // namespace quillan::artwork

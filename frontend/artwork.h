@@ -2,7 +2,12 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
+#include <QString>
+
+class QLabel;
+class QWidget;
 
 // The program's pictures, drawn in code so that no image file is shipped. Each picture is
 // drawn at the size asked for, so a stretched picture stays sharp.
@@ -21,5 +26,8 @@ QPixmap ToolbarRepair();
 QPixmap ToolbarExit();
 // The program's icon in the usual sizes.
 QIcon ProgramIcon();
+
+// A picture control: a label named `name`, placed at `box` and stretched to it.
+QLabel* NewPicture(QWidget* parent, const QString& name, const QRect& box, const QPixmap& pixmap = {});
 
 }  // namespace quillan::artwork

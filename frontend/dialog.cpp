@@ -19,26 +19,13 @@ QPointer<Dialog>& instance() {
 }
 }  // namespace
 
-Dialog::Dialog(QWidget* owner) : PlainDialog(owner) {
-    setObjectName("Dialog");
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("备份提示"));
-    setWindowIcon(artwork::ProgramIcon());
-    setFixedSize(kWidth, kHeight);
+Dialog::Dialog(QWidget* owner)
+    : PlainDialog(owner, QStringLiteral("Dialog"), QStringLiteral("备份提示"), {kWidth, kHeight}) {
+    Image2 = artwork::NewPicture(this, QStringLiteral("Image2"), QRect(0, 0, kWidth, kHeight),
+                                 artwork::Background({kWidth, kHeight}));
 
-    Image2 = new QLabel(this);
-    Image2->setObjectName("Image2");
-    Image2->setGeometry(0, 0, kWidth, kHeight);
-    Image2->setPixmap(artwork::Background({kWidth, kHeight}));
-    Image2->setScaledContents(true);
-
-    Image1 = new QLabel(this);
-    Image1->setObjectName("Image1");
-    Image1->setGeometry(12, 14, 104, 62);
-    Image1->setPixmap(artwork::SidePicture({104, 62}));
-    Image1->setScaledContents(true);
+    Image1 =
+        artwork::NewPicture(this, QStringLiteral("Image1"), QRect(12, 14, 104, 62), artwork::SidePicture({104, 62}));
 
     const QPalette red = [] {
         QPalette p;

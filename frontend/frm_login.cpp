@@ -31,30 +31,26 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // Appends without choosing: a non-editable QComboBox would otherwise choose the first
 // entry of an empty list by itself, without any Click.
-void appendEntry(QComboBox* list, const QString& text)
-{
+void appendEntry(QComboBox* list, const QString& text) {
     const bool noneChosen = list->currentIndex() < 0;
     list->addItem(text);
     if (noneChosen) list->setCurrentIndex(-1);
 }
 
 // The text of field 0; a NULL cannot be listed and stops the listing like any read error.
-QString entryText(const db::Recordset& rs)
-{
+QString entryText(const db::Recordset& rs) {
     if (rs.IsNull(0)) throw db::DbError("Invalid use of Null");
     return qs(rs.Field(0).toText());
 }
 
-void showYearMessage(QWidget* parent)
-{
+void showYearMessage(QWidget* parent) {
     ShowMessageBox(QStringLiteral("无法正确获取帐套信息，") + QStringLiteral("\r\n\n") +
                        QStringLiteral("请确认该服务器上正确安装了X9软件！"),
                    MsgButtons::Ok, MsgIcon::Information, QStringLiteral("提示"), parent);
 }
 
 // The background with the program's band at its top.
-QPixmap loginPicture(QSize size)
-{
+QPixmap loginPicture(QSize size) {
     QPixmap picture = artwork::Background(size);
     const QPixmap band = artwork::Banner({480, 72});
     QPainter painter(&picture);
@@ -64,35 +60,29 @@ QPixmap loginPicture(QSize size)
 
 // Focus changes the user makes, as opposed to a window (de)activation, a pop-up list
 // opening or closing, or a message box giving the focus back.
-bool userMove(const QFocusEvent* e)
-{
+bool userMove(const QFocusEvent* e) {
     switch (e->reason()) {
-    case Qt::MouseFocusReason:
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
-        return true;
-    default:
-        return false;
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            return true;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-std::string AccountQuery()
-{
-    return "SELECT '[' + CACC_ID + ']'+CACC_NAME FROM ZXSYSTEM..ZA_ACCOUNT ORDER BY CACC_ID";
-}
+std::string AccountQuery() { return "SELECT '[' + CACC_ID + ']'+CACC_NAME FROM ZXSYSTEM..ZA_ACCOUNT ORDER BY CACC_ID"; }
 
-std::string YearQuery(const std::string& accId)
-{
+std::string YearQuery(const std::string& accId) {
     return std::string(" SELECT  distinct iYear") + " FROM    ZXSystem..ZA_period" + " where   cAcc_ID='" +
            SqlLiteralText(accId) + "' order by iYear";
 }
 
-frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
-{
+frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLogin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -112,13 +102,9 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
 
 frmLogin::~frmLogin() = default;
 
-void frmLogin::buildControls()
-{
+void frmLogin::buildControls() {
     // Created first, so it lies below every control.
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 540, 344);
-    Image1->setScaledContents(true);
+    Image1 = artwork::NewPicture(this, QStringLiteral("Image1"), QRect(0, 0, 540, 344));
     Image1->setPixmap(loginPicture(Image1->size()));
 
     auto label = [this](const char* name, const QString& text, int x, int y, int w, int h) {
@@ -164,9 +150,9 @@ void frmLogin::buildControls()
     Cmd_Exit->setGeometry(292, 250, 65, 25);
     Cmd_Exit->setAutoDefault(true);
 
-    for (QWidget* w : {static_cast<QWidget*>(txtServer), static_cast<QWidget*>(txtPass),
-                       static_cast<QWidget*>(Cob_Account), static_cast<QWidget*>(Cob_Year),
-                       static_cast<QWidget*>(Cmd_OK), static_cast<QWidget*>(Cmd_Exit)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(txtServer), static_cast<QWidget*>(txtPass), static_cast<QWidget*>(Cob_Account),
+          static_cast<QWidget*>(Cob_Year), static_cast<QWidget*>(Cmd_OK), static_cast<QWidget*>(Cmd_Exit)})
         w->setFocusPolicy(Qt::StrongFocus);
     QWidget::setTabOrder(txtServer, txtPass);
     QWidget::setTabOrder(txtPass, Cob_Account);
@@ -176,8 +162,7 @@ void frmLogin::buildControls()
     QWidget::setTabOrder(Cob_Year, txtServer);
 }
 
-void frmLogin::connectEvents()
-{
+void frmLogin::connectEvents() {
     connect(txtServer, &QLineEdit::textChanged, this, [this] { txt_Change(); });
     connect(txtPass, &QLineEdit::textChanged, this, [this] { txt_Change(); });
     // activated comes only from the user's choice; choices made in code raise Click themselves.
@@ -190,8 +175,7 @@ void frmLogin::connectEvents()
     Cob_Account->installEventFilter(this);
 }
 
-bool frmLogin::eventFilter(QObject* watched, QEvent* event)
-{
+bool frmLogin::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && (watched == txtServer || watched == txtPass)) {
         if (!movingFocusBack_ && userMove(static_cast<QFocusEvent*>(event))) {
             leaving_ = static_cast<QLineEdit*>(watched);
@@ -206,8 +190,7 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void frmLogin::keyPressEvent(QKeyEvent* event)
-{
+void frmLogin::keyPressEvent(QKeyEvent* event) {
     // No cancel button: Esc does nothing.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
@@ -216,15 +199,13 @@ void frmLogin::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void frmLogin::scheduleFocusWork()
-{
+void frmLogin::scheduleFocusWork() {
     if (focusWorkQueued_) return;
     focusWorkQueued_ = true;
     QTimer::singleShot(0, this, [this] { runFocusWork(); });
 }
 
-void frmLogin::runFocusWork()
-{
+void frmLogin::runFocusWork() {
     focusWorkQueued_ = false;
     QPointer<QLineEdit> left = leaving_;
     const bool entered = entering_;
@@ -238,51 +219,45 @@ void frmLogin::runFocusWork()
     if (entered && focusWidget() == Cob_Account) Cob_Account_GotFocus();
 }
 
-void frmLogin::chooseAccount(int index)
-{
+void frmLogin::chooseAccount(int index) {
     Cob_Account->setCurrentIndex(index);
     Cob_Account_Click();
 }
 
-void frmLogin::chooseYear(int index)
-{
+void frmLogin::chooseYear(int index) {
     Cob_Year->setCurrentIndex(index);
     Cob_Year_Click();
 }
 
-void frmLogin::txt_Change()
-{
+void frmLogin::txt_Change() {
     Cob_Account->clear();
     Cob_Year->clear();
 }
 
-void frmLogin::txt_LostFocus(QLineEdit* box)
-{
+void frmLogin::txt_LostFocus(QLineEdit* box) {
     if (!txtServer->text().isEmpty()) return;
-    ShowMessageBox(QStringLiteral("请输入服务器名称！"), MsgButtons::Ok, MsgIcon::None, QStringLiteral("登陆提示"), this);
+    ShowMessageBox(QStringLiteral("请输入服务器名称！"), MsgButtons::Ok, MsgIcon::None, QStringLiteral("登陆提示"),
+                   this);
     movingFocusBack_ = true;
     box->setFocus(Qt::OtherFocusReason);
     movingFocusBack_ = false;
 }
 
-void frmLogin::Cob_Account_GotFocus()
-{
+void frmLogin::Cob_Account_GotFocus() {
     if (Cob_Account->count() > 0) return;
     inGotFocus_ = true;
     if (ConnectServer(txtServer->text().toStdString(), "SA", txtPass->text().toStdString())) getAccount();
     inGotFocus_ = false;
 }
 
-void frmLogin::Cob_Account_Click()
-{
+void frmLogin::Cob_Account_Click() {
     SelectAccount(Cob_Account->currentText().toStdString());
     getYear();
 }
 
 void frmLogin::Cob_Year_Click() { Run().AccYear = Cob_Year->currentText().toStdString(); }
 
-void frmLogin::getAccount()
-{
+void frmLogin::getAccount() {
     Cob_Account->clear();
     db::Recordset rs;
     try {
@@ -302,8 +277,7 @@ void frmLogin::getAccount()
     }
 }
 
-void frmLogin::getYear()
-{
+void frmLogin::getYear() {
     Cob_Year->clear();
     db::Recordset rs;
     try {
@@ -325,12 +299,12 @@ void frmLogin::getYear()
     }
 }
 
-void frmLogin::Cmd_OK_Click()
-{
+void frmLogin::Cmd_OK_Click() {
     if (Cob_Account->currentText().isEmpty()) return;
     // Without a chosen year AccYear may still hold another account's year.
     if (Cob_Year->currentIndex() < 0) {
-        ShowMessageBox(QStringLiteral("请选择会计年度！"), MsgButtons::Ok, MsgIcon::None, QStringLiteral("登陆提示"), this);
+        ShowMessageBox(QStringLiteral("请选择会计年度！"), MsgButtons::Ok, MsgIcon::None, QStringLiteral("登陆提示"),
+                       this);
         return;
     }
     RunContext& run = Run();
@@ -338,9 +312,9 @@ void frmLogin::Cmd_OK_Click()
     try {
         UseServerConnection().SetDefaultDatabase(run.DataDbName);
     } catch (const db::DbError& e) {
-        ShowMessageBox(QStringLiteral("无法打开帐套数据库 ") + qs(run.DataDbName) + QStringLiteral("：") +
-                           qs(e.description()),
-                       MsgButtons::Ok, MsgIcon::Exclamation, ProgramTitle(), this);
+        ShowMessageBox(
+            QStringLiteral("无法打开帐套数据库 ") + qs(run.DataDbName) + QStringLiteral("：") + qs(e.description()),
+            MsgButtons::Ok, MsgIcon::Exclamation, ProgramTitle(), this);
         return;
     }
     frmMain::Open();
@@ -348,8 +322,7 @@ void frmLogin::Cmd_OK_Click()
     close();
 }
 
-void frmLogin::Cmd_Exit_Click()
-{
+void frmLogin::Cmd_Exit_Click() {
     try {
         DisconnectServer();
     } catch (const db::DbError& e) {

@@ -154,11 +154,8 @@ frmMain::frmMain()
     setWindowIcon(artwork::ProgramIcon());
     setFixedSize(kWidth, kHeight);
 
-    Image2 = new QLabel(this);
-    Image2->setObjectName("Image2");
-    Image2->setGeometry(0, 0, kWidth, kHeight);
-    Image2->setPixmap(artwork::Background({kWidth, kHeight}));
-    Image2->setScaledContents(true);
+    Image2 = artwork::NewPicture(this, QStringLiteral("Image2"), QRect(0, 0, kWidth, kHeight),
+                                 artwork::Background({kWidth, kHeight}));
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName("Toolbar1");

@@ -21,18 +21,11 @@ frmProcess::frmProcess() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) 
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kWidth, kHeight);
 
-    Image2 = new QLabel(this);
-    Image2->setObjectName("Image2");
-    Image2->setGeometry(0, 0, kWidth, kHeight);
-    Image2->setPixmap(artwork::Background({kWidth, kHeight}));
-    Image2->setScaledContents(true);
+    Image2 = artwork::NewPicture(this, QStringLiteral("Image2"), QRect(0, 0, kWidth, kHeight),
+                                 artwork::Background({kWidth, kHeight}));
     Image2->setFrameShape(QFrame::Box);  // the window has no border of its own
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName("Image1");
-    Image1->setGeometry(12, 12, 48, 48);
-    Image1->setPixmap(artwork::SidePicture({48, 48}));
-    Image1->setScaledContents(true);
+    Image1 = artwork::NewPicture(this, QStringLiteral("Image1"), QRect(12, 12, 48, 48), artwork::SidePicture({48, 48}));
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");

@@ -21,20 +21,10 @@ QPointer<frmResult>& instance() {
 
 QString frmResult::Slogan() { return QStringLiteral("先备份，再修复，数据无忧"); }
 
-frmResult::frmResult(QWidget* owner) : PlainDialog(owner) {
-    setObjectName("frmResult");
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("处理结果"));
-    setWindowIcon(artwork::ProgramIcon());
-    setFixedSize(kWidth, kHeight);
-
-    Image2 = new QLabel(this);
-    Image2->setObjectName("Image2");
-    Image2->setGeometry(0, 0, kWidth, kHeight);
-    Image2->setPixmap(artwork::Background({kWidth, kHeight}));
-    Image2->setScaledContents(true);
+frmResult::frmResult(QWidget* owner)
+    : PlainDialog(owner, QStringLiteral("frmResult"), QStringLiteral("处理结果"), {kWidth, kHeight}) {
+    Image2 = artwork::NewPicture(this, QStringLiteral("Image2"), QRect(0, 0, kWidth, kHeight),
+                                 artwork::Background({kWidth, kHeight}));
 
     txt_result = new QPlainTextEdit(this);
     txt_result->setObjectName("txt_result");

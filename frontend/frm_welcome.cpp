@@ -68,14 +68,8 @@ frmWelcome::~frmWelcome() = default;
 
 void frmWelcome::buildControls() {
     // The pictures first, so that every label lies above them.
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, -2, 581, 65);
-    Image1->setScaledContents(true);
-    Image2 = new QLabel(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(0, 222, 219, 129);
-    Image2->setScaledContents(true);
+    Image1 = artwork::NewPicture(this, QStringLiteral("Image1"), QRect(0, -2, 581, 65));
+    Image2 = artwork::NewPicture(this, QStringLiteral("Image2"), QRect(0, 222, 219, 129));
     Image1->setPixmap(artwork::Banner(Image1->size()));
     Image2->setPixmap(SidePictureWithMargins(Image2->size()));
     setWindowIcon(artwork::ProgramIcon());

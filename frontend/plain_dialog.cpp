@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "frontend/artwork.h"
+
 namespace quillan {
 
 namespace {
@@ -37,6 +39,17 @@ void EnterPressesFocusedButton(QWidget* window) {
 }
 
 PlainDialog::PlainDialog(QWidget* parent) : QDialog(parent) {}
+
+PlainDialog::PlainDialog(QWidget* parent, const QString& objectName, const QString& title, QSize size)
+    : QDialog(parent) {
+    setObjectName(objectName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(title);
+    setWindowIcon(artwork::ProgramIcon());
+    setFixedSize(size);
+}
 
 void PlainDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {

@@ -17,6 +17,8 @@ class PlainDialog : public QDialog {
     Q_OBJECT
 public:
     explicit PlainDialog(QWidget* parent = nullptr);
+    // A fixed-size dialog with only a close box, the program icon, deleted when it closes.
+    PlainDialog(QWidget* parent, const QString& objectName, const QString& title, QSize size);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
