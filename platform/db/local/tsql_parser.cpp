@@ -197,9 +197,13 @@ private:
         return e;
     }
 
+    [[noreturn]] static void NestedTooDeeply() {
+        throw DbError("Some part of your SQL statement is nested too deeply.", 191);
+    }
+
     struct DepthGuard {
         explicit DepthGuard(int& d) : depth(d) {
-            if (++depth > kMaxDepth) throw DbError("Some part of your SQL statement is nested too deeply.", 191);
+            if (++depth > kMaxDepth) NestedTooDeeply();
         }
         ~DepthGuard() { --depth; }
         int& depth;
@@ -207,10 +211,19 @@ private:
 
     ExprPtr expr() {
         DepthGuard guard(depth_);
+        // Each operator puts the expression so far one level deeper, so it counts
+        // as nesting too: a long chain would otherwise build a tree deeper than
+        // the translation and the tree's own destruction can walk.
+        struct Restore {
+            int& depth;
+            int entry;
+            ~Restore() { depth = entry; }
+        } restore{depth_, depth_};
         ExprPtr left = unary();
         for (;;) {
             const Token& t = peek();
             if (isSymbol(t, "+") || isSymbol(t, "-")) {
+                if (++depth_ > kMaxDepth) NestedTooDeeply();
                 const std::size_t offset = take().offset;
                 ExprPtr right = unary();
                 left = make(Binary{t.text[0], std::move(left), std::move(right)}, offset);
