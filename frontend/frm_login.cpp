@@ -128,6 +128,8 @@ void frmLogin::buildControls() {
     txtPass->setObjectName(QStringLiteral("txtPass"));
     txtPass->setGeometry(212, 126, 179, 22);
     txtPass->setEchoMode(QLineEdit::Password);
+    // The style's own mask is a dot; every character of the password shows as "*".
+    txtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
     Cob_Account = new QComboBox(this);
     Cob_Account->setObjectName(QStringLiteral("Cob_Account"));

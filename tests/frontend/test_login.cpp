@@ -242,6 +242,15 @@ private Q_SLOTS:
             order << chain->objectName();
         }
         QCOMPARE(order, QStringList({"txtPass", "Cob_Account", "Cmd_OK", "Cmd_Exit", "Cob_Year", "txtServer"}));
+
+        // Every typed character of the password shows as "*", whatever the style's own mask.
+        QTest::keyClicks(w->txtPass, QStringLiteral("pw 1"));
+        QCOMPARE(w->txtPass->text(), QStringLiteral("pw 1"));
+        QCOMPARE(w->txtPass->displayText(), QStringLiteral("****"));
+        w->txtPass->setText(QStringLiteral("密码"));
+        QCOMPARE(w->txtPass->displayText(), QStringLiteral("**"));
+        QCOMPARE(w->txtPass->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(w->txtPass->font().pointSize(), 9);
         w->close();
     }
 
