@@ -1,5 +1,6 @@
 #include "engine/value_conversion.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -29,6 +30,14 @@ std::int32_t FromText(const std::string& text) {
     const char* first = text.data() + b;
     const char* last = text.data() + e + 1;
     if (*first == '+') ++first;
+    // Only digits, a sign, a point and an exponent make a number: from_chars
+    // would also take "nan", "inf" or a second sign.
+    if (first == last || *first == '+' || (first != text.data() + b && *first == '-'))
+        throw ConversionError("Type mismatch");
+    for (const char* p = first; p != last; ++p)
+        if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '.' && *p != 'e' && *p != 'E' && *p != '+' &&
+            *p != '-')
+            throw ConversionError("Type mismatch");
     std::int64_t whole = 0;
     auto [p, ec] = std::from_chars(first, last, whole);
     if (ec == std::errc() && p == last) return FromInteger(whole);

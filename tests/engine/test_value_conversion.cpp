@@ -36,6 +36,10 @@ TEST(ToInt32, ConvertsLikeTheRunTimeAndNeverWraps) {
         {"text that is no number", Value::Text("abc"), std::nullopt, "Type mismatch"},
         {"empty text", Value::Text(""), std::nullopt, "Type mismatch"},
         {"trailing garbage", Value::Text("12x"), std::nullopt, "Type mismatch"},
+        {"exponent", Value::Text("1e3"), 1000, ""},
+        {"not a number", Value::Text("nan"), std::nullopt, "Type mismatch"},
+        {"infinity", Value::Text("-inf"), std::nullopt, "Type mismatch"},
+        {"two signs", Value::Text("+-5"), std::nullopt, "Type mismatch"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

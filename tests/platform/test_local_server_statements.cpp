@@ -218,6 +218,8 @@ const ErrorCase kErrors[] = {
     {"Select MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) from ZXDATA_001_2010..RDRECORDX", 208,
      "Invalid object name 'ZXDATA_001_2010..RDRECORDX'."},
     {"Select * from ZA_IDENTITY", 208, "Invalid object name 'ZA_IDENTITY'."},
+    {"Select MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) from []..RDRECORD", 1038, nullptr},
+    {"Select iFatherId from ZXSYSTEM..\"\"", 1038, nullptr},
     {"Select MAX(CAST(RIGHT(isnull(IDX,0),7) AS INT)) from ZXDATA_001_2010..RDRECORD", 207,
      "Invalid column name 'IDX'."},
     {"Select MAX(CAST(RIGHT(isnull(,0),7) AS INT)) from ZXDATA_001_2010..RDRECORDS", 102, "Incorrect syntax near ','."},

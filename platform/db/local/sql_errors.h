@@ -17,6 +17,7 @@ enum SqlErrorNumber {
     kErrConvertFailed = 245,
     kErrConvertOverflow = 248,
     kErrSubqueryRows = 512,
+    kErrEmptyName = 1038,
     kErrNegativeLength = 536,
     kErrArithOverflow = 8115,
     kErrNotInGroup = 8120,
@@ -37,6 +38,14 @@ inline DbError UnsupportedError(const std::string& what) {
 inline DbError NoDatabaseError(const std::string& name) {
     return DbError("Database '" + name + "' does not exist. Make sure that the name is entered correctly.",
                    kErrNoDatabase);
+}
+
+inline DbError EmptyNameError() {
+    return DbError(
+        "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. "
+        "For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change "
+        "the alias to a valid name.",
+        kErrEmptyName);
 }
 
 inline DbError InvalidObjectError(const std::string& name) {

@@ -130,14 +130,12 @@ private:
                 std::string v = quoted('\'', start);
                 return make(Token::Kind::String, std::move(v), start);
             }
-            case '[': {
-                ++pos_;
-                std::string v = quoted(']', start);
-                return make(Token::Kind::Identifier, std::move(v), start);
-            }
+            case '[':
             case '"': {
                 ++pos_;
-                std::string v = quoted('"', start);
+                std::string v = quoted(c == '[' ? ']' : '"', start);
+                // SQL Server refuses an empty name instead of looking it up.
+                if (v.empty()) throw EmptyNameError();
                 return make(Token::Kind::Identifier, std::move(v), start);
             }
             case '(':
