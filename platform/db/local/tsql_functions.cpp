@@ -208,51 +208,48 @@ void TextFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// RIGHT(x, n): the last n characters of x's varchar text.
-void RightFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    std::int64_t n = 0;
-    if (!IntOperand(ctx, argv[1], n)) return;
-    if (n < 0) {
-        Raise(ctx, kErrNegativeLength, "Invalid length parameter passed to the right function.");
-        return;
-    }
-    char buf[40];
-    const std::string_view text = TextOf(argv[0], buf);
+// The last n characters (not bytes) of a UTF-8 text.
+std::string_view LastChars(std::string_view text, std::int64_t n) {
     const char* begin = text.data();
     const char* p = begin + text.size();
     for (std::int64_t count = 0; count < n && p > begin; ++count) {
         --p;
         while (p > begin && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) --p;
     }
-    sqlite3_result_text(ctx, p, static_cast<int>(begin + text.size() - p), SQLITE_TRANSIENT);
+    return {p, static_cast<std::size_t>(begin + text.size() - p)};
+}
+
+// The text that RIGHT(argv[0], argv[1]) gives; false when the result is already
+// set (NULL for a NULL argument, or an error).
+bool RightOf(sqlite3_context* ctx, sqlite3_value** argv, char (&buf)[40], std::string_view& suffix) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    std::int64_t n = 0;
+    if (!IntOperand(ctx, argv[1], n)) return false;
+    if (n < 0) {
+        Raise(ctx, kErrNegativeLength, "Invalid length parameter passed to the right function.");
+        return false;
+    }
+    suffix = LastChars(TextOf(argv[0], buf), n);
+    return true;
+}
+
+// RIGHT(x, n): the last n characters of x's varchar text.
+void RightFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    char buf[40];
+    std::string_view suffix;
+    if (!RightOf(ctx, argv, buf, suffix)) return;
+    sqlite3_result_text(ctx, suffix.data(), static_cast<int>(suffix.size()), SQLITE_TRANSIENT);
 }
 
 // CAST(RIGHT(x, n) AS INT) in one step, without the intermediate text: the
 // tool's largest-id statements evaluate it for every row.
 void IntOfRightFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    std::int64_t n = 0;
-    if (!IntOperand(ctx, argv[1], n)) return;
-    if (n < 0) {
-        Raise(ctx, kErrNegativeLength, "Invalid length parameter passed to the right function.");
-        return;
-    }
     char buf[40];
-    const std::string_view text = TextOf(argv[0], buf);
-    const char* begin = text.data();
-    const char* p = begin + text.size();
-    for (std::int64_t count = 0; count < n && p > begin; ++count) {
-        --p;
-        while (p > begin && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) --p;
-    }
-    const std::string_view suffix(p, static_cast<std::size_t>(begin + text.size() - p));
+    std::string_view suffix;
+    if (!RightOf(ctx, argv, buf, suffix)) return;
     std::int32_t i = 0;
     switch (ParseTsqlInt(suffix, i)) {
         case IntParse::Ok:
