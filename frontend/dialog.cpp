@@ -2,21 +2,17 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 #include "engine/run_context.h"
 #include "frontend/artwork.h"
+#include "frontend/window_registry.h"
 
 namespace quillan {
 
 namespace {
 constexpr int kWidth = 402;
 constexpr int kHeight = 188;
-QPointer<Dialog>& instance() {
-    static QPointer<Dialog> dialog;
-    return dialog;
-}
 }  // namespace
 
 Dialog::Dialog(QWidget* owner)
@@ -86,11 +82,10 @@ void Dialog::OKButton_Click() {
 
 void Dialog::CancelButton_Click() { reject(); }
 
-Dialog* Dialog::Existing() { return instance().data(); }
+Dialog* Dialog::Existing() { return SingleInstance<Dialog>::Existing(); }
 
 bool Dialog::Confirm(QWidget* owner) {
-    if (!instance()) instance() = new Dialog(owner);
-    instance()->exec();  // deletes the dialog when it returns (WA_DeleteOnClose)
+    SingleInstance<Dialog>::Get(owner)->exec();  // deletes the dialog when it returns (WA_DeleteOnClose)
     return Run().BackupConfirmed;
 }
 

@@ -2,21 +2,17 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include "engine/run_context.h"
 #include "frontend/artwork.h"
+#include "frontend/window_registry.h"
 
 namespace quillan {
 
 namespace {
 constexpr int kWidth = 397;
 constexpr int kHeight = 315;
-QPointer<frmResult>& instance() {
-    static QPointer<frmResult> window;
-    return window;
-}
 }  // namespace
 
 QString frmResult::Slogan() { return QStringLiteral("先备份，再修复，数据无忧"); }
@@ -58,11 +54,10 @@ frmResult::frmResult(QWidget* owner)
 
 void frmResult::Load() { txt_result->setPlainText(QString::fromStdString(Run().ResultText)); }
 
-frmResult* frmResult::Existing() { return instance().data(); }
+frmResult* frmResult::Existing() { return SingleInstance<frmResult>::Existing(); }
 
 void frmResult::ShowResult(QWidget* owner) {
-    if (!instance()) instance() = new frmResult(owner);
-    instance()->exec();  // deletes the window when it returns (WA_DeleteOnClose)
+    SingleInstance<frmResult>::Get(owner)->exec();  // deletes the window when it returns (WA_DeleteOnClose)
 }
 
 }  // namespace quillan

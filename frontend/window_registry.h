@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <utility>
 
 namespace quillan {
 
@@ -12,9 +13,10 @@ class SingleInstance {
 public:
     // The existing window, or nullptr.
     static Window* Existing() { return slot().data(); }
-    // The existing window, or a new hidden one.
-    static Window* Get() {
-        if (!slot()) slot() = new Window;
+    // The existing window, or a new hidden one built from `args`.
+    template <class... Args>
+    static Window* Get(Args&&... args) {
+        if (!slot()) slot() = new Window(std::forward<Args>(args)...);
         return slot().data();
     }
 
