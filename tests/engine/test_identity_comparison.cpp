@@ -268,7 +268,7 @@ TEST_F(CompareIdentityTest, ErrorsShowOneBoxAndAnswerNo) {
          false,
          {0, 3, 0, 0},
          3,
-         ""},
+         "Incorrect syntax near ','."},
         {"NULL father counter",
          kPo,
          [&] {
@@ -324,9 +324,8 @@ TEST_F(CompareIdentityTest, ErrorsShowOneBoxAndAnswerNo) {
          "Invalid column name"},
     };
     for (const auto& c : cases) {
-        Case k = c;
-        if (k.error.empty()) k.error = " ";  // a box with any description
-        Verify(k);
+        ASSERT_FALSE(c.error.empty()) << c.name;  // every case here shows its box
+        Verify(c);
     }
 }
 
@@ -335,7 +334,8 @@ TEST_F(CompareIdentityTest, ClosedConnectionFailsWithABox) {
     EXPECT_FALSE(CompareIdentity("POMain", "PO_Pomain", "PO_Podetails", "POID", "ID"));
     ASSERT_EQ(hooks.messages.size(), 1u);
     EXPECT_EQ(hooks.messages[0].icon, MsgIcon::Critical);
-    EXPECT_FALSE(hooks.messages[0].text.empty());
+    EXPECT_NE(hooks.messages[0].text.find("Operation is not allowed when the object is closed."), std::string::npos)
+        << hooks.messages[0].text;
 }
 
 }  // namespace

@@ -127,13 +127,15 @@ TEST_F(RepairRunTest, FixIdentityFailuresAnswerNo) {
         std::function<void()> setup;
         std::string vouchType, mainTable, detailTable, mainIdColumn, detailIdColumn;
         size_t statements;
+        std::string error;  // part of the box text
     };
     const std::vector<Case> cases = {
-        {"detail table with an empty detail column", [] {}, "POMain", "PO_Pomain", "PO_Podetails", "POID", "", 2},
+        {"detail table with an empty detail column", [] {}, "POMain", "PO_Pomain", "PO_Podetails", "POID", "", 2,
+         "Incorrect syntax near ','."},
         {"id that is no number", [&] { Values("PO_Pomain", "POID", {db::Value::Text("12a")}); }, "POMain", "PO_Pomain",
-         "PO_Podetails", "POID", "ID", 2},
+         "PO_Podetails", "POID", "ID", 2, "Conversion failed"},
         {"closed connection: no statement at all", [] { UseServerConnection().Close(); }, "POMain", "PO_Pomain",
-         "PO_Podetails", "POID", "ID", 0},
+         "PO_Podetails", "POID", "ID", 0, "Operation is not allowed when the object is closed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +145,7 @@ TEST_F(RepairRunTest, FixIdentityFailuresAnswerNo) {
         EXPECT_FALSE(FixIdentity(c.vouchType, c.mainTable, c.detailTable, c.mainIdColumn, c.detailIdColumn));
         EXPECT_EQ(statements.size(), c.statements);
         ASSERT_EQ(hooks.messages.size(), 1u);
-        EXPECT_FALSE(hooks.messages[0].text.empty());
+        EXPECT_NE(hooks.messages[0].text.find(c.error), std::string::npos) << hooks.messages[0].text;
         EXPECT_EQ(hooks.messages[0].icon, MsgIcon::Critical);
         EXPECT_TRUE(IdentityRows("POMain").empty());
     }

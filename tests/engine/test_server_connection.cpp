@@ -84,12 +84,14 @@ TEST_F(ServerConnectionTest, FailuresShowOneBoxAndLeaveTheConnectionClosed) {
     struct Case {
         const char* name;
         std::string server, user, password;
-        std::string description;  // empty: any
+        std::string description;  // the whole text
+        std::string part;         // or, where the text carries a path, a part of it
     };
     const std::vector<Case> cases = {
-        {"wrong password", server.path(), "SA", "wrong", "Login failed for user 'SA'."},
-        {"unknown login", server.path(), "nobody", server.password, "Login failed for user 'nobody'."},
-        {"server directory missing", server.path() + "/no-such-server", "SA", server.password, ""},
+        {"wrong password", server.path(), "SA", "wrong", "Login failed for user 'SA'.", ""},
+        {"unknown login", server.path(), "nobody", server.password, "Login failed for user 'nobody'.", ""},
+        {"server directory missing", server.path() + "/no-such-server", "SA", server.password, "",
+         "Server does not exist or access denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,8 +101,10 @@ TEST_F(ServerConnectionTest, FailuresShowOneBoxAndLeaveTheConnectionClosed) {
         const auto& box = hooks.messages[0];
         if (!c.description.empty()) {
             EXPECT_EQ(box.text, c.description);
+        } else {
+            EXPECT_NE(box.text.find(c.part), std::string::npos) << box.text;
+            EXPECT_NE(box.text.find(c.server), std::string::npos) << box.text;
         }
-        EXPECT_FALSE(box.text.empty());
         EXPECT_EQ(box.buttons, MsgButtons::Ok);
         EXPECT_EQ(box.icon, MsgIcon::None);
         EXPECT_EQ(box.title, "Quillan");

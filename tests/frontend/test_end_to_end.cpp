@@ -172,7 +172,12 @@ private Q_SLOTS:
                      qPrintable(*shown));
             QCOMPARE(shown->count(QStringLiteral("修复成功！")), int(VouchTypeCatalogue().size()));
             QVERIFY2(!shown->contains(QStringLiteral("修复失败")), qPrintable(*shown));
-            QCOMPARE(closing->title, QStringLiteral("提示"));
+            QString why;
+            QVERIFY2(
+                closing->is(QStringLiteral(
+                                "修复完成，请立即详细检查业务操作情况！\r\n如发现问题，请恢复系统数据（ZXSYSTEM）库！"),
+                            QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok, &why),
+                qPrintable(why));
         }
 
         // A second check finds nothing.

@@ -390,7 +390,8 @@ private Q_SLOTS:
         key(Qt::Key_Tab);
         QVERIFY(script.waitDone());
         reactivate();
-        QVERIFY(second->shown);
+        QVERIFY2(second->is("Login failed for user 'SA'.", "Quillan", QMessageBox::NoIcon, QMessageBox::Ok),
+                 qPrintable(second->describe()));
         QVERIFY2(script.done(), qPrintable(script.problems()));
 
         key(Qt::Key_Backtab);
@@ -505,13 +506,16 @@ private Q_SLOTS:
         QTest::keyClick(w->Cob_Account, Qt::Key_Down);
         QVERIFY(script.waitDone());
         reactivate();
-        QVERIFY(msg->is(kYearText, QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok));
+        QVERIFY2(msg->is(kYearText, QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok),
+                 qPrintable(msg->describe()));
         QCOMPARE(Run().AccId, std::string("002"));
         QCOMPARE(Run().AccYear, std::string("2010"));  // kept, as the run's choice is
         auto noYear = script.messageBox(QMessageBox::Ok);
         key(Qt::Key_Return);
         QVERIFY(script.waitDone());
-        QVERIFY(noYear->shown);
+        QVERIFY2(noYear->is(QStringLiteral("请选择会计年度！"), QStringLiteral("登陆提示"), QMessageBox::NoIcon,
+                            QMessageBox::Ok),
+                 qPrintable(noYear->describe()));
         QVERIFY(w && w->isVisible());
         QVERIFY(quillan::test::findWindow("frmMain") == nullptr);
         QCOMPARE(Run().DataDbName, std::string());

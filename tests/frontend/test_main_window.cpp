@@ -91,14 +91,19 @@ private Q_SLOTS:
         InstallQtHooks();
     }
     void cleanup() {
-        if (frmMain* w = frmMain::Existing()) QVERIFY(test::closeMainWindow(w));
+        // Everything is put back before anything is checked, so that one failure stays in its own test.
+        frmMain* w = frmMain::Existing();
+        const bool closed = !w || test::closeMainWindow(w);
         InstallHooks(nullptr);
         const QStringList left = test::takeLeftoverWindows();
+        QVERIFY2(closed, "the exit question did not come as asked, or the window stayed");
         QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     }
 
     void loadFillsTheWindow() {
+        const QDate dayBefore = QDate::currentDate();
         frmMain* w = test::openMainWindow();
+        const QDate dayAfter = QDate::currentDate();
         QCOMPARE(w->windowTitle(), QString("Quillan"));
         QCOMPARE(w->size(), QSize(529, 507));
         QCOMPARE(keysOf(w->LV_Ori), kLoad);
@@ -115,8 +120,10 @@ private Q_SLOTS:
         QVERIFY(!w->LV_Ori->header()->isHidden());
         QVERIFY(!w->LV_Ori->isSortingEnabled());
 
-        // Panel 3: the date with two-digit month and day.
-        QCOMPARE(w->Panel3->text(), QDate::currentDate().toString("yyyy-MM-dd"));
+        // Panel 3: the date with two-digit month and day (the day of Load, which may cross midnight).
+        QVERIFY2(w->Panel3->text() == dayBefore.toString("yyyy-MM-dd") ||
+                     w->Panel3->text() == dayAfter.toString("yyyy-MM-dd"),
+                 qPrintable(w->Panel3->text()));
         QVERIFY(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(w->Panel3->text()).hasMatch());
         QCOMPARE(w->Panel1->text(), QString("Quillan"));
         QCOMPARE(w->Panel2->text(), frmMain::CreditText());

@@ -112,11 +112,14 @@ private Q_SLOTS:
         InstallQtHooks();
     }
     void cleanup() {
-        if (frmMain* w = frmMain::Existing()) QVERIFY(test::closeMainWindow(w));
+        // Everything is put back before anything is checked, so that one failure stays in its own test.
+        frmMain* w = frmMain::Existing();
+        const bool closed = !w || test::closeMainWindow(w);
         InstallHooks(nullptr);
         UseServerConnection().SetStatementObserver({});
         fx.reset();
         const QStringList left = test::takeLeftoverWindows();
+        QVERIFY2(closed, "the exit question did not come as asked, or the window stayed");
         QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     }
 
@@ -239,7 +242,7 @@ private Q_SLOTS:
         auto first = answerResult(script);
         answerBackup(script, true);
         auto second = answerResult(script);
-        script.messageBox(QMessageBox::Ok);
+        auto closing = script.messageBox(QMessageBox::Ok);
         auto third = answerResult(script);
         test::clickToolbar(w, "CHECK");
         test::clickToolbar(w, "UPDATE");
@@ -249,6 +252,10 @@ private Q_SLOTS:
                  lf("以下单据有错\r\n" + kSep + "\r\n" + paragraph("采购订单(POMain)：", "120,356", "125,370")));
         QCOMPARE(*second, lf("修复结果：\r\n" + kSep + "\r\n" + entry("Key4").repairOkLine + "\r\n" + kSep + "\r\n"));
         QCOMPARE(*third, QString("所选单据检测没有错误！"));
+        QString why;
+        QVERIFY2(
+            closing->is(QString::fromStdString(kCloseText), "提示", QMessageBox::Information, QMessageBox::Ok, &why),
+            qPrintable(why));
         QCOMPARE(keysOf(w->LV_Excu), QStringList{"Key4"});
         QVERIFY(w->ButtonCheck->isEnabled() && w->Cmd_SelectOne->isEnabled());
     }
@@ -286,6 +293,7 @@ private Q_SLOTS:
         };
         ModalScript script;  // an exit question or a second run's window would be unexpected
         std::string expected;
+        std::shared_ptr<test::SeenBox> closing;
         if (key == "CHECK") {
             expected = "以下单据有错\r\n" + kSep + "\r\n" + paragraph("采购订单(POMain)：", "120,356", "125,370") +
                        paragraph("代垫费用单(EXPENSE)：", "5,9", "0,0");
@@ -295,13 +303,19 @@ private Q_SLOTS:
                        entry("Key9").repairOkLine + "\r\n" + kSep + "\r\n";
             answerBackup(script, true);
             answerResult(script);
-            script.messageBox(QMessageBox::Ok);
+            closing = script.messageBox(QMessageBox::Ok);
         }
         test::clickToolbar(w, key);
         QVERIFY2(script.done(), qPrintable(script.problems()));
         QVERIFY(w);
         QCOMPARE(during, (QStringList{ori.join(","), excu.join(","), "visible", "running"}));
         QCOMPARE(Run().ResultText, expected);
+        if (closing) {
+            QString why;
+            QVERIFY2(closing->is(QString::fromStdString(kCloseText), "提示", QMessageBox::Information, QMessageBox::Ok,
+                                 &why),
+                     qPrintable(why));
+        }
         QCOMPARE(keysOf(w->LV_Ori), ori);
         QCOMPARE(keysOf(w->LV_Excu), excu);
         QVERIFY2(paints.paints > 0, "the progress window repaints during the run");

@@ -1,4 +1,5 @@
 // Logins of the local server and the directory that makes one.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -98,9 +99,12 @@ TEST(LocalServerDirectory, DatabaseFilesMatchCaseInsensitively) {
 }
 
 TEST_F(LocalServerTest, NamesAreNeverPathsOutOfTheDirectory) {
-    RawDb(dir.file("../quillan-outside.db")).exec("CREATE TABLE t (x)");
-    const auto e = errorOf("SELECT * FROM [../quillan-outside]..t");
-    std::remove(dir.file("../quillan-outside.db").c_str());
+    // A real database beside the server directory, named after it so that parallel runs never share it.
+    const std::string outside = std::filesystem::path(dir.path()).filename().string() + "-outside";
+    const std::string outsideFile = dir.file("../" + outside + ".db");
+    RawDb(outsideFile).exec("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+    const auto e = errorOf("SELECT * FROM [../" + outside + "]..t");
+    std::filesystem::remove(outsideFile);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->nativeCode(), 911);
 }

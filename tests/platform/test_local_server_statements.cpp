@@ -120,6 +120,8 @@ TEST_F(LocalServerTest, RepairedRowComparesEqualToTheMaxima) {
         "INT)) FROM ZXDATA_001_2010..RDRECORDS),0) WHERE  cAcc_ID = '001' and cVouchType='RD'");
     const ResultTable ident =
         query("Select iFatherID,iChildID from ZXSYSTEM..ZA_IDENTITY  where cAcc_ID = '001' and cVouchType='RD'");
+    // The values a check then compares, of the same kind on both sides (123 and 350 by the fixture's ids).
+    ASSERT_EQ(ident.rows, (Rows{{Int(123), Int(350)}}));
     EXPECT_EQ(ident.rows[0][0],
               scalar("Select MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) from ZXDATA_001_2010..RDRECORD"));
     EXPECT_EQ(ident.rows[0][1],

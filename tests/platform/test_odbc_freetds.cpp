@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,17 +195,30 @@ TEST(FreeTdsLogin, ValueThatCannotStayWholeIsRefusedBeforeConnecting) {
     EXPECT_FALSE(server.login().has_value());
 }
 
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+// A loopback port held bound but never listened on, so that a connection to it is refused
+// and no other program (or parallel test) can take it meanwhile.
+class ClosedLoopbackPort {
+public:
+    ClosedLoopbackPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        port_ = ntohs(addr.sin_port);
+    }
+    ~ClosedLoopbackPort() { ::close(fd_); }
+    ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 void expectClearFailure(const ConnectionProperties& p, int loginTimeout) {
     const auto start = std::chrono::steady_clock::now();
@@ -221,7 +235,8 @@ void expectClearFailure(const ConnectionProperties& p, int loginTimeout) {
 }
 
 TEST(FreeTdsLogin, PortWhereNothingListensFailsClearly) {
-    expectClearFailure(props("127.0.0.1," + std::to_string(freeLoopbackPort()), "sa", "pw", "master"), 15);
+    const ClosedLoopbackPort closed;
+    expectClearFailure(props("127.0.0.1," + std::to_string(closed.port()), "sa", "pw", "master"), 15);
 }
 
 TEST(FreeTdsLogin, ServerThatNeverAnswersFailsWithinTheLoginTimeout) {

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/mod_function.h"
 #include "engine/run_context.h"
@@ -42,6 +44,40 @@ std::string Paragraph(const sample::ExpectedMismatch& m) {
            std::to_string(m.realFather) + "," + std::to_string(m.realChild) + ")\r\n" + ReportSeparator + "\r\n";
 }
 
+// What a check of account 001 in 2024 must find on the sample, written out here rather than
+// taken from the sample's own list: counters below and above the largest ids, a missing row,
+// counters over empty tables, long ids and XJ numbers.
+const std::vector<sample::ExpectedMismatch> kPlanted = {
+    {"Key1", "RD", 40, 120, 45, 120},  {"Key2", "BILLVOUCH", 0, 0, 6, 14}, {"Key4", "POMain", 10, 30, 12, 30},
+    {"Key5", "SOMain", 15, 25, 8, 20}, {"Key10", "CH", 3, 5, 0, 0},        {"Key18", "XJ", 30, 0, 35, 0},
+};
+
+std::string Describe(const sample::ExpectedMismatch& m) {
+    return std::string(m.key) + "/" + m.vouchType + " (" + std::to_string(m.identFather) + "," +
+           std::to_string(m.identChild) + ") vs (" + std::to_string(m.realFather) + "," + std::to_string(m.realChild) +
+           ")";
+}
+
+// Points WINEPREFIX at a directory while it lives, then puts back what was there.
+class WinePrefixScope {
+public:
+    explicit WinePrefixScope(const std::string& prefix) {
+        if (const char* old = std::getenv("WINEPREFIX")) old_ = old;
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+    }
+    ~WinePrefixScope() {
+        if (old_)
+            setenv("WINEPREFIX", old_->c_str(), 1);
+        else
+            unsetenv("WINEPREFIX");
+    }
+    WinePrefixScope(const WinePrefixScope&) = delete;
+    WinePrefixScope& operator=(const WinePrefixScope&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
 std::string CheckAll() {
     quillan::Run().ResultText.clear();
     for (const auto& entry : VouchTypeCatalogue()) CheckVouchType(entry.key);
@@ -61,8 +97,14 @@ TEST_F(SampleServerTest, CheckFindsEveryPlantedMismatchAndRepairClearsThem) {
                            erp::DataDatabaseName(sample::kDemoAccount, sample::kDemoYear));
     testsupport::RecordingHooks hooks;
 
+    // The list the program and the end-to-end test report from is the one planted.
+    std::vector<std::string> declared, planted;
+    for (const auto& m : sample::DemoMismatches()) declared.push_back(Describe(m));
+    for (const auto& m : kPlanted) planted.push_back(Describe(m));
+    EXPECT_EQ(declared, planted);
+
     std::string expected;
-    for (const auto& m : sample::DemoMismatches()) expected += Paragraph(m);
+    for (const auto& m : kPlanted) expected += Paragraph(m);
     EXPECT_EQ(CheckAll(), expected);
     EXPECT_TRUE(hooks.messages.empty()) << hooks.messages.front().text;
 
@@ -121,7 +163,7 @@ TEST_F(SampleServerTest, DirectoryRules) {
 
 // Reads DisplayName of the served edition through the registry calls, as the tool does.
 std::string RegisteredName(const std::string& prefix) {
-    setenv("WINEPREFIX", prefix.c_str(), 1);
+    const WinePrefixScope scope(prefix);
     const std::string key = std::string(edition::kUninstallKey) + edition::kServedProductCode;
     registry::HKEY opened = nullptr;
     if (registry::RegOpenKeyExA(registry::HKEY_LOCAL_MACHINE, key.c_str(), 0, registry::KEY_QUERY_VALUE, &opened) !=
@@ -131,7 +173,6 @@ std::string RegisteredName(const std::string& prefix) {
     registry::DWORD size = buffer.size();
     const auto rc = registry::RegQueryValueExA(opened, "DisplayName", nullptr, nullptr, buffer.data(), &size);
     registry::RegCloseKey(opened);
-    unsetenv("WINEPREFIX");
     if (rc != registry::ERROR_SUCCESS || size == 0) return "(no value)";
     return std::string(reinterpret_cast<char*>(buffer.data()), size - 1);
 }
@@ -191,7 +232,7 @@ Outcome RunProgram(const std::string& args, const std::string& input) {
 }
 
 TEST_F(SampleServerTest, ProgramTakesThePasswordFromStandardInput) {
-    if (!fs::exists(ProgramPath())) GTEST_SKIP() << ProgramPath() << " is not built";
+    ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath() << " is not built";
     const std::string prefix = temp_.file("prefix");
     Outcome made = RunProgram("--password-stdin --wine-prefix '" + prefix + "' '" + dir_ + "'", kPassword + "\n");
     ASSERT_EQ(made.exitCode, 0) << made.output;

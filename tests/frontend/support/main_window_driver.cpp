@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "engine/run_context.h"
 #include "frontend/frm_main.h"
 #include "tests/frontend/support/modal_script.h"
 #include "tests/frontend/support/window_checks.h"
@@ -45,7 +46,13 @@ bool closeMainWindow(frmMain* window) {
     auto box = script.messageBox(QMessageBox::Ok);
     window->close();
     flushEvents();
-    return script.done() && box->shown && !guard;
+    const QString title = Run().AppTitle.empty() ? QStringLiteral("Quillan") : QString::fromStdString(Run().AppTitle);
+    QString why;
+    if (!box->is(QStringLiteral("您确定要退出吗？"), title, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+                 &why))
+        qWarning("exit question: %s", qPrintable(why));
+    if (!script.done()) qWarning("%s", qPrintable(script.problems()));
+    return script.done() && why.isEmpty() && !guard;
 }
 
 }  // namespace quillan::test

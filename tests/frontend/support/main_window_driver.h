@@ -25,8 +25,8 @@ QStringList keysOf(const QTreeWidget* list);
 QStringList textsOf(const QTreeWidget* list);
 // Clicks the toolbar button with this key ("CHECK", "UPDATE", "EXIT").
 void clickToolbar(frmMain* window, const QString& key);
-// Closes the window by its close box and answers the exit question with OK; true when the
-// question came and the window is gone afterwards.
+// Closes the window and answers the exit question with OK; true when that question (its text,
+// title, icon and buttons) came, nothing else turned up, and the window is gone afterwards.
 bool closeMainWindow(frmMain* window);
 
 }  // namespace quillan::test
