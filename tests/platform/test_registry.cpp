@@ -257,6 +257,38 @@ TEST_F(RegistryTest, ObserverSeesEveryOpen) {
     EXPECT_EQ(seen, (std::vector<std::string>{"A\\B", "C"}));
 }
 
+// Without WINEPREFIX the reader takes ~/.wine, as Wine itself does; an empty
+// WINEPREFIX counts as unset.
+TEST_F(RegistryTest, WithoutPrefixTheHomeWineDirectoryIsRead) {
+    TempDir home{"quillan-home"};
+    std::filesystem::create_directories(home.file(".wine"));
+    {
+        std::ofstream out(home.file(".wine/system.reg"), std::ios::binary);
+        out << kHeader << kSection << "\"Where\"=\"home\"\n";
+    }
+    writeSystemReg(kHeader + kSection + "\"Where\"=\"prefix\"\n");
+    std::optional<std::string> oldHome;
+    if (const char* h = std::getenv("HOME")) oldHome = h;
+    setenv("HOME", home.path().c_str(), 1);
+
+    for (const char* prefix : {static_cast<const char*>(nullptr), ""}) {
+        if (prefix)
+            setenv("WINEPREFIX", prefix, 1);
+        else
+            unsetenv("WINEPREFIX");
+        const Read r = read("Where");
+        EXPECT_EQ(r.rc, reg::ERROR_SUCCESS);
+        EXPECT_EQ(r.data, std::string("home\0", 5));
+    }
+    setenv("WINEPREFIX", prefix_.path().c_str(), 1);
+    EXPECT_EQ(read("Where").data, std::string("prefix\0", 7));
+
+    if (oldHome)
+        setenv("HOME", oldHome->c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
 }  // namespace
 
 #endif
