@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/platform/sql_server_props.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/db_error.h"
 #include "platform/db/odbc/odbc_session.h"
@@ -102,17 +103,6 @@ TEST(ParseDataSource, RefusesAPortThatIsNoPort) {
     }
 }
 
-ConnectionProperties props(const std::string& source, const std::string& user, const std::string& password,
-                           const std::string& catalog = "master") {
-    ConnectionProperties p;
-    p.set("Provider", "SQLOLEDB.1");
-    p.set("Persist Security Info", "False");
-    p.set("User ID", user);
-    p.set("PassWord", password);
-    p.set("Initial Catalog", catalog);
-    p.set("Data Source", source);
-    return p;
-}
 
 TEST(BuildSqlServerConnectionString, WritesEveryValueInItsOwnField) {
     struct Case {
@@ -120,19 +110,19 @@ TEST(BuildSqlServerConnectionString, WritesEveryValueInItsOwnField) {
         std::string expected;
     };
     const Case cases[] = {
-        {props("(local)", "SA", ""),
+        {SqlServerProps("(local)", "SA", ""),
          "DRIVER={FreeTDS};SERVER={localhost};PORT={1433};UID={SA};PWD={};DATABASE={master};"
          "TDS_Version={7.4};ClientCharset={UTF-8};"},
-        {props("db1\\ERP", "sa", "p;w=1"),
+        {SqlServerProps("db1\\ERP", "sa", "p;w=1"),
          "DRIVER={FreeTDS};SERVER={db1\\ERP};UID={sa};PWD={p;w=1};DATABASE={master};"
          "TDS_Version={7.4};ClientCharset={UTF-8};"},
-        {props("db1\\ERP,1500", "sa", " x "),
+        {SqlServerProps("db1\\ERP,1500", "sa", " x "),
          "DRIVER={FreeTDS};SERVER={db1\\ERP};PORT={1500};UID={sa};PWD={ x };DATABASE={master};"
          "TDS_Version={7.4};ClientCharset={UTF-8};"},
-        {props("db1", "o'brien \"q\"", "a}b=c", ""),
+        {SqlServerProps("db1", "o'brien \"q\"", "a}b=c", ""),
          "DRIVER={FreeTDS};SERVER={db1};PORT={1433};UID={o'brien \"q\"};PWD=a}b=c;"
          "TDS_Version={7.4};ClientCharset={UTF-8};"},
-        {props("db1", "sa", "x;SERVER=evil;PORT=1", "ZX库;DumpFile=/tmp/x"),
+        {SqlServerProps("db1", "sa", "x;SERVER=evil;PORT=1", "ZX库;DumpFile=/tmp/x"),
          "DRIVER={FreeTDS};SERVER={db1};PORT={1433};UID={sa};PWD={x;SERVER=evil;PORT=1};"
          "DATABASE={ZX库;DumpFile=/tmp/x};TDS_Version={7.4};ClientCharset={UTF-8};"},
     };
@@ -141,7 +131,7 @@ TEST(BuildSqlServerConnectionString, WritesEveryValueInItsOwnField) {
 
 TEST(BuildSqlServerConnectionString, TakesTheDriverPathAsAValue) {
     const std::string s =
-        BuildSqlServerConnectionString(props(".", "sa", "pw"), "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+        BuildSqlServerConnectionString(SqlServerProps(".", "sa", "pw"), "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
     EXPECT_EQ(s.rfind("DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};SERVER={localhost};", 0), 0u) << s;
 }
 
@@ -155,9 +145,9 @@ TEST(BuildSqlServerConnectionString, ReadsTheKeysOfTheParsedOleDbString) {
 }
 
 TEST(BuildSqlServerConnectionString, RefusesAValueThatCannotStayWhole) {
-    EXPECT_THROW(BuildSqlServerConnectionString(props("db1", "sa", "a};DumpFile=/tmp/x"), "FreeTDS"), DbError);
-    EXPECT_THROW(BuildSqlServerConnectionString(props("db1", "sa}x;", "pw"), "FreeTDS"), DbError);
-    EXPECT_THROW(BuildSqlServerConnectionString(props("db1,port", "sa", "pw"), "FreeTDS"), DbError);
+    EXPECT_THROW(BuildSqlServerConnectionString(SqlServerProps("db1", "sa", "a};DumpFile=/tmp/x"), "FreeTDS"), DbError);
+    EXPECT_THROW(BuildSqlServerConnectionString(SqlServerProps("db1", "sa}x;", "pw"), "FreeTDS"), DbError);
+    EXPECT_THROW(BuildSqlServerConnectionString(SqlServerProps("db1,port", "sa", "pw"), "FreeTDS"), DbError);
 }
 
 #endif

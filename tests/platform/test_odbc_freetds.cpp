@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/sql_server_props.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/db_error.h"
 #include "platform/db/odbc/odbc_session.h"
@@ -146,15 +147,6 @@ private:
     std::optional<CapturedLogin> login_;
 };
 
-ConnectionProperties props(const std::string& source, const std::string& user, const std::string& password,
-                           const std::string& catalog) {
-    ConnectionProperties p;
-    p.set("User ID", user);
-    p.set("PassWord", password);
-    p.set("Initial Catalog", catalog);
-    p.set("Data Source", source);
-    return p;
-}
 
 TEST(FreeTdsLogin, EveryValueReachesTheServerWhole) {
     struct Case {
@@ -172,7 +164,7 @@ TEST(FreeTdsLogin, EveryValueReachesTheServerWhole) {
     for (const auto& c : cases) {
         FakeTdsServer server(FakeTdsServer::Mode::Capture);
         EXPECT_THROW(OpenSqlServerSession(
-                         props("127.0.0.1," + std::to_string(server.port()), c.user, c.password, c.database), 10),
+                         SqlServerProps("127.0.0.1," + std::to_string(server.port()), c.user, c.password, c.database), 10),
                      DbError);
         const auto login = server.login();
         ASSERT_TRUE(login.has_value()) << "no login record for password " << c.password;
@@ -186,7 +178,7 @@ TEST(FreeTdsLogin, EveryValueReachesTheServerWhole) {
 TEST(FreeTdsLogin, ValueThatCannotStayWholeIsRefusedBeforeConnecting) {
     FakeTdsServer server(FakeTdsServer::Mode::Capture);
     try {
-        OpenSqlServerSession(props("127.0.0.1," + std::to_string(server.port()), "sa", "a};DumpFile=/tmp/x", "master"),
+        OpenSqlServerSession(SqlServerProps("127.0.0.1," + std::to_string(server.port()), "sa", "a};DumpFile=/tmp/x", "master"),
                              10);
         FAIL() << "connected";
     } catch (const DbError& e) {
@@ -236,12 +228,12 @@ void expectClearFailure(const ConnectionProperties& p, int loginTimeout) {
 
 TEST(FreeTdsLogin, PortWhereNothingListensFailsClearly) {
     const ClosedLoopbackPort closed;
-    expectClearFailure(props("127.0.0.1," + std::to_string(closed.port()), "sa", "pw", "master"), 15);
+    expectClearFailure(SqlServerProps("127.0.0.1," + std::to_string(closed.port()), "sa", "pw", "master"), 15);
 }
 
 TEST(FreeTdsLogin, ServerThatNeverAnswersFailsWithinTheLoginTimeout) {
     FakeTdsServer server(FakeTdsServer::Mode::Silent);
-    expectClearFailure(props("127.0.0.1," + std::to_string(server.port()), "sa", "pw", "master"), 2);
+    expectClearFailure(SqlServerProps("127.0.0.1," + std::to_string(server.port()), "sa", "pw", "master"), 2);
 }
 
 }  // namespace
