@@ -7,6 +7,8 @@
 # starts, and :139, where nothing may listen.
 set -uo pipefail
 src=${1:?usage: test_display_check.sh SOURCE_DIR}
+# shellcheck source=tests/scripts/case_report.sh
+. "$(dirname "$0")/case_report.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillan-display-test-XXXXXX")
 servers=()
@@ -58,8 +60,6 @@ advice="The tool opens windows, so it needs a desktop. Start this from a termina
 desktop session (DISPLAY is set there, e.g. to :0), or log in with X forwarding
 (ssh -X) and start it from that shell."
 
-passed=0
-failed=0
 out="$work/out"
 err="$work/err"
 
@@ -81,14 +81,7 @@ expect() {
   [ ! -s "$out" ] || problems+="stdout:"$'\n'"$(cat "$out")"$'\n'
   [ "$(cat "$err")" = "$want_err" ] || problems+="stderr:"$'\n'"$(cat "$err")"$'\n'"expected:"$'\n'"$want_err"$'\n'
   [ -z "$(ls -A "$work/tmp")" ] || problems+="left in TMPDIR: $(ls -A "$work/tmp")"$'\n'
-  if [ -z "$problems" ]; then
-    echo "ok - $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL - $name"
-    printf '%s' "$problems" | sed 's/^/    /'
-    failed=$((failed + 1))
-  fi
+  verdict "$name" "$problems"
 }
 
 unset_text="No usable display: DISPLAY is not set.
@@ -124,5 +117,4 @@ expect "sample run, DISPLAY not set" 1 "$unset_text"
 run run-sample.sh DISPLAY=:139
 expect "sample run, DISPLAY at nothing" 1 "$dead_text"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

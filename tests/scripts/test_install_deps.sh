@@ -9,6 +9,8 @@
 # test never changes the machine. As root the non-root cases run as uid 65534.
 set -uo pipefail
 src=${1:?usage: test_install_deps.sh SOURCE_DIR}
+# shellcheck source=tests/scripts/case_report.sh
+. "$(dirname "$0")/case_report.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillan-deps-test-XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
@@ -55,9 +57,6 @@ else
   as_user=()
 fi
 
-passed=0
-failed=0
-skipped=0
 out="$work/out"
 err="$work/err"
 
@@ -88,19 +87,7 @@ expect() {
   local left
   left=$(cd "$tmp" && ls -A)
   [ "$left" = "$want_left" ] || problems+="left in TMPDIR: '$left', expected '$want_left'"$'\n'
-  if [ -z "$problems" ]; then
-    echo "ok - $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL - $name"
-    printf '%s' "$problems" | sed 's/^/    /'
-    failed=$((failed + 1))
-  fi
-}
-
-skip() {
-  echo "skipped - $1 (needs root)"
-  skipped=$((skipped + 1))
+  verdict "$name" "$problems"
 }
 
 by_hand() {
@@ -148,47 +135,38 @@ if [ "$(id -u)" -eq 0 ]; then
     "apt-get update -q [DEBIAN_FRONTEND=noninteractive]
 apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 quillan-absent-a [DEBIAN_FRONTEND=noninteractive]" ""
 
-  run root "quillan-absent-a" "$work/apt-only" fail-install
-  log=$(cd "$tmp" && ls -A)
-  log_text=$(cat "$tmp/$log" 2>/dev/null)
-  tail_text=$(for i in $(seq 13 30); do echo "    install progress $i"; done
-    echo "    install warning"
-    echo "    E: install failed")
-  expect "root, apt-get install fails: its last lines and the command" 1 \
-    "Installing Debian packages: quillan-absent-a" \
-    "apt-get failed; the last lines of its log $tmp/$log:
+  # A failing step: the end of its log, the command by hand, and nothing tried after it.
+  for step in install update; do
+    run root "quillan-absent-a" "$work/apt-only" "fail-$step"
+    log=$(cd "$tmp" && ls -A)
+    calls="apt-get update -q [DEBIAN_FRONTEND=noninteractive]"
+    if [ "$step" = install ]; then
+      calls+="
+apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 quillan-absent-a [DEBIAN_FRONTEND=noninteractive]"
+    fi
+    tail_text=$(for i in $(seq 13 30); do echo "    $step progress $i"; done
+      echo "    $step warning"
+      echo "    E: $step failed")
+    expect "root, apt-get $step fails: its last lines and the command" 1 \
+      "Installing Debian packages: quillan-absent-a" \
+      "apt-get failed; the last lines of its log $tmp/$log:
 $tail_text
-$(by_hand quillan-absent-a)" \
-    "apt-get update -q [DEBIAN_FRONTEND=noninteractive]
-apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 quillan-absent-a [DEBIAN_FRONTEND=noninteractive]" \
-    "$log"
-  # The kept log holds everything apt said, the update's lines first.
-  if [[ "$log" == quillan-apt-*.log ]] && [ "$(printf '%s\n' "$log_text" | head -1)" = "update progress 1" ] &&
-    [ "$(printf '%s\n' "$log_text" | wc -l)" -eq 63 ]; then
-    echo "ok - root, apt-get install fails: the whole log is kept"
-    passed=$((passed + 1))
-  else
-    echo "FAIL - root, apt-get install fails: the whole log is kept ('$log')"
-    failed=$((failed + 1))
-  fi
-
-  run root "quillan-absent-a" "$work/apt-only" fail-update
-  log=$(cd "$tmp" && ls -A)
-  tail_text=$(for i in $(seq 13 30); do echo "    update progress $i"; done
-    echo "    update warning"
-    echo "    E: update failed")
-  expect "root, apt-get update fails: no install tried" 1 \
-    "Installing Debian packages: quillan-absent-a" \
-    "apt-get failed; the last lines of its log $tmp/$log:
-$tail_text
-$(by_hand quillan-absent-a)" \
-    "apt-get update -q [DEBIAN_FRONTEND=noninteractive]" "$log"
+$(by_hand quillan-absent-a)" "$calls" "$log"
+    # The kept log holds everything apt said, from the update's first line on.
+    lines=$( (cat "$tmp/$log" 2>/dev/null || true) | wc -l)
+    first=$( (cat "$tmp/$log" 2>/dev/null || true) | head -1)
+    want_lines=$([ "$step" = install ] && echo 63 || echo 32)
+    problems=""
+    [[ "$log" == quillan-apt-*.log ]] || problems+="log named '$log'"$'\n'
+    [ "$first" = "update progress 1" ] || problems+="first line '$first'"$'\n'
+    [ "$lines" -eq "$want_lines" ] || problems+="$lines lines, expected $want_lines"$'\n'
+    verdict "root, apt-get $step fails: the whole log is kept" "$problems"
+  done
 else
   for name in "root, everything installed" "root, one missing" "root, apt-get install fails" \
     "root, apt-get update fails"; do
-    skip "$name"
+    skip "$name (needs root)"
   done
 fi
 
-echo "$passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ]
+summary
