@@ -12,7 +12,11 @@ src=${1:?usage: test_install_deps.sh SOURCE_DIR}
 # shellcheck source=tests/scripts/case_report.sh
 . "$(dirname "$0")/case_report.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quillan-deps-test-XXXXXX")
+# Run by root, the user cases run as uid 65534, which must reach the copy of the
+# script: so it goes under /tmp, as TMPDIR may be a directory of root's alone.
+base=${TMPDIR:-/tmp}
+[ "$(id -u)" -ne 0 ] || base=/tmp
+work=$(mktemp -d "$base/quillan-deps-test-XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
 chmod 755 "$work"
 install -m 755 "$src/scripts/install-deps.sh" "$work/install-deps.sh"
