@@ -210,21 +210,25 @@ QPixmap ToolbarExit() {
     return pm;
 }
 
+QPixmap ProgramIconPicture(int size) {
+    const int s = qMax(1, size);
+    QPixmap pm = blank({s, s});
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, s, s);
+    g.setColorAt(0, kBlue);
+    g.setColorAt(1, kDeepBlue);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s / 5.0, s / 5.0);
+    drawQuill(p, QRectF(s * 0.14, s * 0.12, s * 0.74, s * 0.74), kPale, QColor(0xf2, 0xd4, 0x8a));
+    p.end();
+    return pm;
+}
+
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int s : {16, 24, 32, 48, 64}) {
-        QPixmap pm = blank({s, s});
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(0, 0, s, s);
-        g.setColorAt(0, kBlue);
-        g.setColorAt(1, kDeepBlue);
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s / 5.0, s / 5.0);
-        drawQuill(p, QRectF(s * 0.14, s * 0.12, s * 0.74, s * 0.74), kPale, QColor(0xf2, 0xd4, 0x8a));
-        icon.addPixmap(pm);
-    }
+    for (int s : {16, 24, 32, 48, 64}) icon.addPixmap(ProgramIconPicture(s));
     return icon;
 }
 

@@ -24,8 +24,9 @@ QPixmap SidePicture(QSize size = {219, 129});
 QPixmap ToolbarCheck();
 QPixmap ToolbarRepair();
 QPixmap ToolbarExit();
-// The program's icon in the usual sizes.
+// The program's icon in the usual sizes, and one picture of it at `size` x `size`.
 QIcon ProgramIcon();
+QPixmap ProgramIconPicture(int size);
 
 // A picture control: a label named `name`, placed at `box` and stretched to it.
 QLabel* NewPicture(QWidget* parent, const QString& name, const QRect& box, const QPixmap& pixmap = {});

@@ -255,4 +255,42 @@ TEST_F(SampleServerTest, ProgramTakesThePasswordFromStandardInput) {
     EXPECT_EQ(RunProgram("--bogus x", "").exitCode, 2);
 }
 
+TEST_F(SampleServerTest, ProgramPrintsTheGeneratedPasswordItWasMadeWith) {
+    ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath() << " is not built";
+    const std::string lead = "login: SA, password: ";
+    const std::string tail = " (generated)\n";
+    std::vector<std::string> passwords;
+    for (const std::string& dir : {dir_, temp_.file("second")}) {
+        const Outcome made = RunProgram("--generate-password '" + dir + "'", "");
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        EXPECT_EQ(made.output.find("the password you gave"), std::string::npos) << made.output;
+        const size_t at = made.output.find(lead);
+        ASSERT_NE(at, std::string::npos) << made.output;
+        const size_t end = made.output.find(tail, at);
+        ASSERT_NE(end, std::string::npos) << made.output;
+        const std::string password = made.output.substr(at + lead.size(), end - at - lead.size());
+        // Sixteen characters that cannot be mistaken for one another when typed off the screen.
+        EXPECT_EQ(password.size(), 16u) << password;
+        EXPECT_EQ(password.find_first_not_of("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789"),
+                  std::string::npos)
+            << password;
+        // The printed password is the one the server takes.
+        testsupport::OpenRunOn(dir, password, "001", "ZXDATA_001_2024");
+        testsupport::ResetRun();
+        passwords.push_back(password);
+    }
+    EXPECT_NE(passwords[0], passwords[1]);
+
+    const Outcome given = RunProgram("--password-stdin '" + temp_.file("given") + "'", kPassword + "\n");
+    EXPECT_NE(given.output.find("login: SA, with the password you gave\n"), std::string::npos) << given.output;
+
+    for (const std::string& twice :
+         {std::string("--generate-password --password-stdin"), std::string("--password pw --generate-password")}) {
+        const Outcome refused = RunProgram(twice + " '" + temp_.file("twice") + "'", kPassword + "\n");
+        EXPECT_EQ(refused.exitCode, 2) << twice;
+        EXPECT_NE(refused.output.find("give the password one way only"), std::string::npos) << refused.output;
+        EXPECT_FALSE(fs::exists(temp_.file("twice"))) << twice;
+    }
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
 // quillan-sample-server: builds a sample ERP server directory for trying the tool.
 //
-//   quillan-sample-server [--password-stdin | --password PW] [--wine-prefix DIR] SERVER_DIR
+//   quillan-sample-server [--password-stdin | --password PW | --generate-password] [--wine-prefix DIR] SERVER_DIR
 //
 // Without a password option it asks for one (twice, without echo) on a
-// terminal, or reads the first line of standard input.
+// terminal, or reads the first line of standard input. A generated password
+// is printed, since nobody else knows it.
 
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <random>
 #include <string>
 
 #include "tools/sample_server/sample_server.h"
@@ -20,11 +22,13 @@ namespace {
 
 int Usage(const char* why) {
     if (why) std::cerr << "quillan-sample-server: " << why << "\n";
-    std::cerr << "usage: quillan-sample-server [--password-stdin | --password PW] [--wine-prefix DIR] SERVER_DIR\n"
-                 "  SERVER_DIR         new or empty directory, or one this program made before\n"
-                 "  --password-stdin   read the SA password from the first line of standard input\n"
-                 "  --password PW      the SA password (other users may see it in the process list)\n"
-                 "  --wine-prefix DIR  also register edition X9.90 as installed in DIR/system.reg\n";
+    std::cerr << "usage: quillan-sample-server [--password-stdin | --password PW | --generate-password]\n"
+                 "                             [--wine-prefix DIR] SERVER_DIR\n"
+                 "  SERVER_DIR           new or empty directory, or one this program made before\n"
+                 "  --password-stdin     read the SA password from the first line of standard input\n"
+                 "  --password PW        the SA password (other users may see it in the process list)\n"
+                 "  --generate-password  make up a random SA password and print it\n"
+                 "  --wine-prefix DIR    also register edition X9.90 as installed in DIR/system.reg\n";
     return 2;
 }
 
@@ -63,6 +67,16 @@ bool AskPassword(bool fromStdin, std::string& password) {
     return true;
 }
 
+// Letters and digits that cannot be taken for one another when read off a screen.
+std::string GeneratePassword() {
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string password;
+    for (int i = 0; i < 16; ++i) password += kAlphabet[pick(source)];
+    return password;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -71,6 +85,7 @@ int main(int argc, char* argv[]) {
     std::string password;
     bool havePassword = false;
     bool passwordStdin = false;
+    bool generate = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -80,6 +95,8 @@ int main(int argc, char* argv[]) {
             if (++i >= argc) return Usage("--password needs a value");
             password = argv[i];
             havePassword = true;
+        } else if (arg == "--generate-password") {
+            generate = true;
         } else if (arg == "--wine-prefix") {
             if (++i >= argc) return Usage("--wine-prefix needs a directory");
             winePrefix = argv[i];
@@ -95,7 +112,11 @@ int main(int argc, char* argv[]) {
         }
     }
     if (serverDir.empty()) return Usage("no server directory given");
-    if (havePassword && passwordStdin) return Usage("give the password one way only");
+    if (int(havePassword) + int(passwordStdin) + int(generate) > 1) return Usage("give the password one way only");
+    if (generate) {
+        password = GeneratePassword();
+        havePassword = true;
+    }
 
     if (!havePassword && !AskPassword(passwordStdin, password)) {
         std::cerr << "quillan-sample-server: no password read\n";
@@ -115,7 +136,8 @@ int main(int argc, char* argv[]) {
     }
 
     std::cout << "sample server: " << serverDir << "\n"
-              << "login: SA, with the password you gave\n"
+              << (generate ? "login: SA, password: " + password + " (generated)\n"
+                           : std::string("login: SA, with the password you gave\n"))
               << "accounts: [001]演示商贸公司 (2022-2024), [002]演示制造公司 (2023-2024)\n"
               << "check account 001, year 2024: it reports " << quillan::sample::DemoMismatches().size()
               << " document types with mismatched counters\n";
