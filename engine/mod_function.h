@@ -15,10 +15,12 @@ void SelectAccount(const std::string& entry);
 // Closes the connection when open and releases it.
 void DisconnectServer();
 
-// Compares one type's identity row with the largest ids of its tables.
+// Compares one type's identity row with the largest ids of its tables. An error shows its
+// box and answers no, like equal counters; `failed`, when given, tells the two apart.
 bool CompareIdentity(const std::string& vouchType, const std::string& mainTable, const std::string& detailTable,
-                     const std::string& mainIdColumn, const std::string& detailIdColumn);
-// Checks one catalogue key and appends a paragraph to the report when it differs.
+                     const std::string& mainIdColumn, const std::string& detailIdColumn, bool* failed = nullptr);
+// Checks one catalogue key and appends a paragraph to the report when it differs, or a
+// failure line when it could not be compared.
 void CheckVouchType(std::string key);
 // Repairs one catalogue key and appends its result line to the report.
 void RepairVouchType(std::string key);
