@@ -12,6 +12,9 @@ std::string BuildConnectionString(const std::string& server, const std::string& 
 bool ConnectServer(const std::string& server, const std::string& user, const std::string& password);
 // Keeps the account id: characters 2 to 4 of an account-list entry "[001]Name".
 void SelectAccount(const std::string& entry);
+// True when the entry's fifth character is "]": only then are characters 2 to 4 the whole
+// account id, and not a part of a longer one that would name another account's rows.
+bool HasThreeCharacterAccountId(const std::string& entry);
 // Closes the connection when open and releases it.
 void DisconnectServer();
 

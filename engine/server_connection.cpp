@@ -43,6 +43,8 @@ bool ConnectServer(const std::string& server, const std::string& user, const std
 
 void SelectAccount(const std::string& entry) { Run().AccId = Mid(entry, 2, 3); }
 
+bool HasThreeCharacterAccountId(const std::string& entry) { return Mid(entry, 5, 1) == "]"; }
+
 void DisconnectServer() {
     RunContext& run = Run();
     if (run.ServerConnection && run.ServerConnection->State() == db::adStateOpen) run.ServerConnection->Close();
