@@ -5,17 +5,12 @@
 #include "engine/identity_sql.h"
 #include "engine/mod_function.h"
 #include "engine/run_context.h"
+#include "engine/server_query.h"
 #include "engine/value_conversion.h"
 #include "engine/vouch_type_catalogue.h"
 
 namespace quillan {
 namespace {
-
-std::unique_ptr<db::Recordset> OpenQuery(const std::string& sql) {
-    auto rs = std::make_unique<db::Recordset>();
-    rs->Open(sql, UseServerConnection(), db::adOpenStatic, db::adLockOptimistic, db::adCmdUnspecified);
-    return rs;
-}
 
 // The largest id of a maximum query: no row or NULL counts as 0.
 std::int32_t ReadMaximum(db::Recordset& rs) {
@@ -25,19 +20,16 @@ std::int32_t ReadMaximum(db::Recordset& rs) {
     return ToInt32(rs.Field(0));
 }
 
-void ShowError(const std::exception& e) {
-    Hooks().ShowMessage(e.what(), MsgButtons::Ok, MsgIcon::Critical, Run().AppTitle);
-}
-
 }  // namespace
 
 bool CompareIdentity(const std::string& vouchType, const std::string& mainTable, const std::string& detailTable,
-                     const std::string& mainIdColumn, const std::string& detailIdColumn) {
+                     const std::string& mainIdColumn, const std::string& detailIdColumn, bool* failed) {
     RunContext& run = Run();
     bool differs = false;
+    if (failed) *failed = false;
     std::unique_ptr<db::Recordset> identity, mainMax, detailMax;
     try {
-        identity = OpenQuery(identity_sql::IdentityRead(run.AccId, vouchType));
+        identity = OpenResultSet(identity_sql::IdentityRead(run.AccId, vouchType));
         if (identity->RecordCount() < 1) {
             run.IdentFatherId = 0;
             run.IdentChildId = 0;
@@ -49,18 +41,19 @@ bool CompareIdentity(const std::string& vouchType, const std::string& mainTable,
         const std::string mainSql = identity_sql::IsXjType(vouchType)
                                         ? identity_sql::MainMaximumXj(run.DataDbName, mainTable, mainIdColumn)
                                         : identity_sql::MainMaximum(run.DataDbName, mainTable, mainIdColumn);
-        mainMax = OpenQuery(mainSql);
+        mainMax = OpenResultSet(mainSql);
         run.RealMaxFatherId = ReadMaximum(*mainMax);
 
         if (!detailTable.empty()) {
-            detailMax = OpenQuery(identity_sql::DetailMaximum(run.DataDbName, detailTable, detailIdColumn));
+            detailMax = OpenResultSet(identity_sql::DetailMaximum(run.DataDbName, detailTable, detailIdColumn));
             run.RealMaxChildId = ReadMaximum(*detailMax);
             differs = run.IdentFatherId != run.RealMaxFatherId || run.IdentChildId != run.RealMaxChildId;
         } else {
             differs = run.IdentFatherId != run.RealMaxFatherId;
         }
     } catch (const std::exception& e) {
-        ShowError(e);
+        ShowEngineError(e);
+        if (failed) *failed = true;
         return false;  // the result sets go with their owners
     }
     try {
@@ -68,7 +61,7 @@ bool CompareIdentity(const std::string& vouchType, const std::string& mainTable,
         mainMax->Close();
         if (detailMax && detailMax->State() == db::adStateOpen) detailMax->Close();
     } catch (const std::exception& e) {
-        ShowError(e);
+        ShowEngineError(e);
     }
     return differs;
 }
@@ -86,11 +79,20 @@ void CheckVouchType(std::string key) {
     Hooks().SetProgressText(entry->checkProgress);
     Hooks().DoEvents();
 
-    if (!CompareIdentity(entry->vouchType, entry->mainTable, entry->detailTable, entry->mainIdColumn,
-                         entry->detailIdColumn))
-        return;
-
     std::string& out = run.ResultText;
+    bool failed = false;
+    if (!CompareIdentity(entry->vouchType, entry->mainTable, entry->detailTable, entry->mainIdColumn,
+                         entry->detailIdColumn, &failed)) {
+        // An entry that could not be compared must not pass for one that agrees.
+        if (failed) {
+            out += entry->checkCaption + "检测失败！";
+            out += CrLf;
+            out += ReportSeparator;
+            out += CrLf;
+        }
+        return;
+    }
+
     out += entry->checkCaption;
     out += CrLf;
     out += "    ZA_Identity表中对应的最大号为：(" + std::to_string(run.IdentFatherId) + "," +

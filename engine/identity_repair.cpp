@@ -6,6 +6,7 @@
 #include "engine/mod_function.h"
 #include "engine/mod_function1.h"
 #include "engine/run_context.h"
+#include "engine/server_query.h"
 #include "engine/vouch_type_catalogue.h"
 
 namespace quillan {
@@ -15,19 +16,16 @@ bool FixIdentity(const std::string& vouchType, const std::string& mainTable, con
     RunContext& run = Run();
     std::unique_ptr<db::Recordset> lookup;
     try {
-        db::Connection& connection = UseServerConnection();
-        lookup = std::make_unique<db::Recordset>();
-        lookup->Open(identity_sql::Lookup(run.AccId, vouchType), connection, db::adOpenStatic, db::adLockOptimistic,
-                     db::adCmdUnspecified);
+        lookup = OpenResultSet(identity_sql::Lookup(run.AccId, vouchType));
         const bool hasRow = lookup->RecordCount() >= 1;
 
         const identity_sql::RepairForm form = identity_sql::ChooseRepairForm(vouchType, detailTable);
         const identity_sql::RepairArgs args{run.AccId,   run.DataDbName, vouchType,     mainTable,
                                             detailTable, mainIdColumn,   detailIdColumn};
-        connection.Execute(hasRow ? identity_sql::Update(form, args) : identity_sql::Insert(form, args),
-                           db::adCmdUnspecified);
+        UseServerConnection().Execute(hasRow ? identity_sql::Update(form, args) : identity_sql::Insert(form, args),
+                                      db::adCmdUnspecified);
     } catch (const std::exception& e) {
-        Hooks().ShowMessage(e.what(), MsgButtons::Ok, MsgIcon::Critical, run.AppTitle);
+        ShowEngineError(e);
         return false;
     }
     return true;

@@ -1,31 +1,20 @@
-#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "engine/hooks.h"
 #include "engine/mod_function.h"
 #include "engine/run_context.h"
 #include "platform/db/connection_string.h"
+#include "platform/text/unicode.h"
 
 namespace quillan {
 namespace {
 
-// Byte length of the UTF-8 sequence that starts with `lead`.
-size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
-    return 1;  // a stray byte counts as one character
-}
-
 // Up to `count` characters from character `start` (counted from 1).
-std::string Mid(const std::string& text, size_t start, size_t count) {
-    size_t pos = 0;
-    for (size_t skipped = 1; skipped < start && pos < text.size(); ++skipped) pos += SequenceLength(text[pos]);
-    pos = std::min(pos, text.size());
-    size_t end = pos;
-    for (size_t taken = 0; taken < count && end < text.size(); ++taken) end += SequenceLength(text[end]);
-    return text.substr(pos, std::min(end, text.size()) - pos);
+std::string Mid(const std::string& value, size_t start, size_t count) {
+    const size_t pos = text::StepUtf8(value, 0, static_cast<std::int64_t>(start) - 1);
+    const size_t end = text::StepUtf8(value, pos, static_cast<std::int64_t>(count));
+    return value.substr(pos, end - pos);
 }
 
 }  // namespace
@@ -53,6 +42,8 @@ bool ConnectServer(const std::string& server, const std::string& user, const std
 }
 
 void SelectAccount(const std::string& entry) { Run().AccId = Mid(entry, 2, 3); }
+
+bool HasThreeCharacterAccountId(const std::string& entry) { return Mid(entry, 5, 1) == "]"; }
 
 void DisconnectServer() {
     RunContext& run = Run();

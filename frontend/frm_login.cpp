@@ -88,6 +88,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("登陆"));
+    setWindowIcon(artwork::ProgramIcon());
     QFont font(QStringLiteral("宋体"));
     font.setPointSize(9);
     setFont(font);
@@ -119,6 +120,7 @@ void frmLogin::buildControls() {
     Label2 = label("Label2", QStringLiteral("SA密码："), 142, 131, 73, 12);
     Label3 = label("Label3", QStringLiteral("帐套："), 142, 165, 73, 12);
     Label4 = label("Label4", QStringLiteral("会计年度："), 155, 200, 60, 12);
+    Label4->adjustSize();  // sizes itself to its text, from its top-left corner
 
     txtServer = new QLineEdit(QStringLiteral("(local)"), this);
     txtServer->setObjectName(QStringLiteral("txtServer"));
@@ -302,7 +304,27 @@ void frmLogin::getYear() {
 }
 
 void frmLogin::Cmd_OK_Click() {
-    if (Cob_Account->currentText().isEmpty()) return;
+    // Whatever fails in here stops this click only: it is shown, and the window stays usable.
+    try {
+        OpenChosenAccount();
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MsgButtons::Ok, MsgIcon::Exclamation, ProgramTitle(), this);
+    } catch (...) {
+        ShowMessageBox(QStringLiteral("发生未知错误，未能打开所选帐套。"), MsgButtons::Ok, MsgIcon::Exclamation,
+                       ProgramTitle(), this);
+    }
+}
+
+void frmLogin::OpenChosenAccount() {
+    const QString account = Cob_Account->currentText();
+    if (account.isEmpty()) return;
+    // Characters 2 to 4 of a longer id would be another account's.
+    if (!HasThreeCharacterAccountId(account.toStdString())) {
+        ShowMessageBox(
+            QStringLiteral("帐套“") + account + QStringLiteral("”的编号不是三个字符，本工具不能处理该帐套！"),
+            MsgButtons::Ok, MsgIcon::Exclamation, ProgramTitle(), this);
+        return;
+    }
     // Without a chosen year AccYear may still hold another account's year.
     if (Cob_Year->currentIndex() < 0) {
         ShowMessageBox(QStringLiteral("请选择会计年度！"), MsgButtons::Ok, MsgIcon::None, QStringLiteral("登陆提示"),

@@ -59,6 +59,7 @@ private:
     void Cob_Account_Click();
     void Cob_Year_Click();
     void Cmd_OK_Click();
+    void OpenChosenAccount();
     void Cmd_Exit_Click();
 
     void scheduleFocusWork();

@@ -8,14 +8,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "engine/hooks.h"
 #include "engine/mod_function.h"
@@ -45,12 +51,52 @@ public:
         setMinimumWidth(minimum);
         setFrameShape(QFrame::Panel);
         setFrameShadow(QFrame::Sunken);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
-    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
+    int designedWidth() const { return width_; }
 
 private:
     int width_;
+};
+
+// A status bar whose panels stand side by side from its left edge, each at its own width,
+// 2 pixels apart; when the bar is too narrow the last panels give way first, down to their
+// minimum widths. (The toolkit's own item layout puts 6-pixel gaps and margins around items.)
+class PanelBar : public QStatusBar {
+public:
+    using QStatusBar::QStatusBar;
+    void addPanel(StatusPanel* panel) {
+        panels_.push_back(panel);
+        layOut();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QStatusBar::resizeEvent(event);
+        layOut();
+    }
+
+private:
+    static constexpr int kGap = 2;
+    void layOut() {
+        std::vector<int> widths;
+        int total = -kGap;
+        for (const StatusPanel* p : panels_) {
+            widths.push_back(p->designedWidth());
+            total += p->designedWidth() + kGap;
+        }
+        int excess = total - width();
+        for (size_t i = panels_.size(); i-- > 0 && excess > 0;) {
+            const int give = std::min(excess, widths[i] - panels_[i]->minimumWidth());
+            widths[i] -= give;
+            excess -= give;
+        }
+        int x = 0;
+        for (size_t i = 0; i < panels_.size(); ++i) {
+            panels_[i]->setGeometry(x, 2, widths[i], height() - 3);
+            x += widths[i] + kGap;
+        }
+    }
+    std::vector<StatusPanel*> panels_;
 };
 
 QFont songTi() {
@@ -108,6 +154,33 @@ void appendEntry(QTreeWidget* list, const QString& key, const QString& text) {
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     list->addTopLevelItem(item);
 }
+
+// What the user sees of a list across a move: it neither scrolls nor gets another current
+// row. The current entry stays current while it stays in the list; once it has left, no
+// entry is current (the toolkit would make a neighbour current, select it and scroll to it).
+class KeepView {
+public:
+    explicit KeepView(QTreeWidget* list)
+        : list_(list),
+          current_(list->currentIndex()),
+          scroll_(list->verticalScrollBar()->value()),
+          autoScroll_(list->hasAutoScroll()) {
+        list_->setAutoScroll(false);
+    }
+    ~KeepView() {
+        list_->selectionModel()->setCurrentIndex(current_, QItemSelectionModel::NoUpdate);
+        list_->verticalScrollBar()->setValue(scroll_);
+        list_->setAutoScroll(autoScroll_);
+    }
+    KeepView(const KeepView&) = delete;
+    KeepView& operator=(const KeepView&) = delete;
+
+private:
+    QTreeWidget* list_;
+    QPersistentModelIndex current_;
+    int scroll_;
+    bool autoScroll_;
+};
 
 // Tool tips are eaten: the toolbar's buttons have none.
 class NoToolTips : public QObject {
@@ -194,16 +267,20 @@ frmMain::frmMain()
     LV_Excu = makeList("LV_Excu", {4, 14, 225, 399}, Frame3);
     for (QWidget* w : std::initializer_list<QWidget*>{Frame1, Frame3, LV_Ori, LV_Excu}) w->setFont(songTi());
 
-    StatusBar1 = new QStatusBar(this);
+    auto* bar = new PanelBar(this);
+    StatusBar1 = bar;
     StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setGeometry(0, 478, kWidth, 29);
     StatusBar1->setSizeGripEnabled(false);
-    Panel1 = new StatusPanel("Panel1", 200, 200, StatusBar1);
-    Panel2 = new StatusPanel("Panel2", 200, 200, StatusBar1);
-    Panel3 = new StatusPanel("Panel3", 125, 96, StatusBar1);
+    StatusBar1->setGeometry(0, 478, kWidth, 29);
+    auto* panel1 = new StatusPanel("Panel1", 200, 200, StatusBar1);
+    auto* panel2 = new StatusPanel("Panel2", 200, 200, StatusBar1);
+    auto* panel3 = new StatusPanel("Panel3", 125, 96, StatusBar1);
+    for (StatusPanel* panel : {panel1, panel2, panel3}) bar->addPanel(panel);
+    Panel1 = panel1;
+    Panel2 = panel2;
+    Panel3 = panel3;
     Panel1->setText(ProgramTitle());
     Panel2->setText(CreditText());
-    for (QLabel* panel : {Panel1, Panel2, Panel3}) StatusBar1->addWidget(panel);
 
     for (QWidget* w : std::initializer_list<QWidget*>{Image2, Toolbar1, Frame1, Frame2, Frame3, StatusBar1})
         w->setFocusPolicy(Qt::NoFocus);
@@ -253,6 +330,7 @@ void frmMain::MoveOne(QTreeWidget* source, QTreeWidget* target) {
     if (running_ || source->topLevelItemCount() == 0) return;
     const QList<QTreeWidgetItem*> selected = source->selectedItems();
     if (selected.isEmpty()) return;
+    KeepView keepSource(source), keepTarget(target);
     QTreeWidgetItem* item = selected.first();
     appendEntry(target, EntryKey(item), item->text(0));
     delete source->takeTopLevelItem(source->indexOfTopLevelItem(item));
@@ -263,6 +341,7 @@ void frmMain::MoveOne(QTreeWidget* source, QTreeWidget* target) {
 void frmMain::MoveAll(QTreeWidget* source, QTreeWidget* target) {
     const int n = source->topLevelItemCount();
     if (running_ || n == 0) return;
+    KeepView keepSource(source), keepTarget(target);
     for (int i = 0; i < n; ++i) {
         const QTreeWidgetItem* item = source->topLevelItem(i);
         appendEntry(target, EntryKey(item), item->text(0));
@@ -271,7 +350,7 @@ void frmMain::MoveAll(QTreeWidget* source, QTreeWidget* target) {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == LV_Ori->viewport()) {
             MoveOne(LV_Ori, LV_Excu);
             return true;
@@ -291,7 +370,8 @@ void frmMain::SetRunning(bool running) {
 }
 
 void frmMain::Toolbar1_ButtonClick(QAction* button) {
-    if (running_) return;  // a click that arrives while a run lets events through
+    // A click that arrives while a run lets events through, or while the exit question is up.
+    if (running_ || asking_) return;
     Run().ResultText.clear();
     const QString key = button->data().toString();
     try {
@@ -300,7 +380,7 @@ void frmMain::Toolbar1_ButtonClick(QAction* button) {
         else if (key == QLatin1String("UPDATE"))
             UpdateRun();
         else if (key == QLatin1String("EXIT"))
-            close();
+            AskToExit();
     } catch (const std::exception& e) {
         // The engine reports its own errors; anything else stops this click, not the program.
         frmProcess::CloseProgress();
@@ -312,7 +392,7 @@ void frmMain::CheckRun() {
     const int n = LV_Excu->topLevelItemCount();
     if (n == 0) return;
     RunGuard guard(this);
-    frmProcess::ShowProgress();
+    frmProcess::ShowProgress(this);
     for (int i = 0; i < n; ++i) {
         Hooks().DoEvents();
         CheckVouchType(EntryKey(LV_Excu->topLevelItem(i)).toStdString());
@@ -331,7 +411,7 @@ void frmMain::UpdateRun() {
     if (n == 0) return;
     RunGuard guard(this);
     if (!Dialog::Confirm(this)) return;
-    frmProcess::ShowProgress();
+    frmProcess::ShowProgress(this);
     for (int i = 0; i < n; ++i) {
         Hooks().DoEvents();
         RepairVouchType(EntryKey(LV_Excu->topLevelItem(i)).toStdString());
@@ -346,19 +426,30 @@ void frmMain::UpdateRun() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    // Held off during a run, and while the question is already being asked.
-    if (running_ || asking_) {
-        event->ignore();
+    if (exitConfirmed_) {
+        event->accept();
         return;
     }
+    // Never asked from in here: while a close event is delivered the toolkit takes any further
+    // close request as granted, so a second one would end the program past an open question.
+    event->ignore();
+    if (running_ || asking_ || askQueued_) return;  // held off during a run; one question at a time
+    askQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        askQueued_ = false;
+        if (!running_) AskToExit();
+    });
+}
+
+void frmMain::AskToExit() {
+    if (asking_) return;
     asking_ = true;
     const MsgAnswer answer =
         ShowMessageBox(QStringLiteral("您确定要退出吗？"), MsgButtons::OkCancel, MsgIcon::None, ProgramTitle(), this);
     asking_ = false;
-    if (answer == MsgAnswer::Ok)
-        event->accept();
-    else
-        event->ignore();
+    if (answer != MsgAnswer::Ok) return;
+    exitConfirmed_ = true;
+    close();
 }
 
 }  // namespace quillan

@@ -72,9 +72,13 @@ private:
     void MoveOne(QTreeWidget* source, QTreeWidget* target);
     void MoveAll(QTreeWidget* source, QTreeWidget* target);
     void SetRunning(bool running);
+    // Asks the exit question; on OK the window closes and with it the program.
+    void AskToExit();
 
     bool running_ = false;
-    bool asking_ = false;
+    bool asking_ = false;         // the exit question is shown
+    bool askQueued_ = false;      // a close request's question is about to be shown
+    bool exitConfirmed_ = false;  // OK was answered: the next close goes through
 };
 
 }  // namespace quillan

@@ -1,8 +1,11 @@
 #include "frontend/frm_process.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include "frontend/artwork.h"
 #include "frontend/window_registry.h"
@@ -12,11 +15,23 @@ namespace quillan {
 namespace {
 constexpr int kWidth = 413;
 constexpr int kHeight = 72;
+// How long a show waits for the window system at most (a minimised owner never exposes it).
+constexpr int kExposeWaitMs = 3000;
+
+// Runs events other than user input until the window system has put `window` on screen.
+void WaitUntilExposed(QWindow* window) {
+    QTimer deadline;  // also wakes the wait below at the latest
+    deadline.setSingleShot(true);
+    deadline.start(kExposeWaitMs);
+    while (!window->isExposed() && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
 }  // namespace
 
 QString frmProcess::DesignedText() { return QStringLiteral("正在处理，请稍候") + QString(26, QLatin1Char('.')); }
 
-frmProcess::frmProcess() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+frmProcess::frmProcess(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName("frmProcess");
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kWidth, kHeight);
@@ -34,20 +49,29 @@ frmProcess::frmProcess() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) 
     Label1->setText(DesignedText());
     Label1->adjustSize();
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(kWidth / 2, kHeight / 2));
-    }
+    CentreOnScreen();
+}
+
+void frmProcess::CentreOnScreen() {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
 }
 
 frmProcess* frmProcess::Get() { return SingleInstance<frmProcess>::Get(); }
 
 frmProcess* frmProcess::Existing() { return SingleInstance<frmProcess>::Existing(); }
 
-void frmProcess::ShowProgress() {
+void frmProcess::ShowProgress(QWidget* owner) {
     frmProcess* w = Get();
+    // A window the engine created before the run was shown has no owner yet.
+    if (w->parentWidget() != owner && !w->isVisible()) {
+        w->setParent(owner, w->windowFlags());
+        w->CentreOnScreen();
+    }
     w->show();
     w->raise();
+    if (QWindow* handle = w->windowHandle()) WaitUntilExposed(handle);
+    w->repaint();
 }
 
 void frmProcess::CloseProgress() {
@@ -59,9 +83,10 @@ void frmProcess::CloseProgress() {
 }
 
 void frmProcess::SetProgressText(const QString& text) {
-    QLabel* label = Get()->Label1;
-    label->setText(text);
-    label->adjustSize();
+    frmProcess* w = Get();
+    w->Label1->setText(text);
+    w->Label1->adjustSize();
+    if (w->isVisible()) w->repaint();
 }
 
 }  // namespace quillan

@@ -12,17 +12,20 @@ namespace quillan {
 class frmProcess : public QWidget {
     Q_OBJECT
 public:
-    frmProcess();
+    explicit frmProcess(QWidget* owner = nullptr);
 
     // The one window, creating it hidden when there is none.
     static frmProcess* Get();
     // The window if it exists.
     static frmProcess* Existing();
-    // Shows the window without waiting (creating it when needed).
-    static void ShowProgress();
+    // Shows the window without waiting for the user (creating it when needed), owned by `owner`
+    // so that it stays above it. Returns once the window is on screen and has painted its text,
+    // so that it is seen before the run's first statement goes out.
+    static void ShowProgress(QWidget* owner = nullptr);
     // Closes (and so destroys) the window when it exists.
     static void CloseProgress();
-    // The text of Label1; the label sizes itself to it. Nothing becomes visible by this.
+    // The text of Label1; the label sizes itself to it and a shown window repaints at once.
+    // Nothing becomes visible by this.
     static void SetProgressText(const QString& text);
 
     static QString DesignedText();
@@ -30,6 +33,9 @@ public:
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Image2 = nullptr;
+
+private:
+    void CentreOnScreen();
 };
 
 }  // namespace quillan

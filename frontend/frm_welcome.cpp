@@ -29,11 +29,11 @@ QFont HeiFont(double points) {
 
 // The lower-left picture keeps clear of the texts that reach into its box:
 // the closing paragraph above and the service lines to its right.
-QPixmap SidePictureWithMargins(QSize box) {
+QPixmap SidePictureWithMargins(QSize box, const QColor& background) {
     constexpr int top = 20;
     constexpr int right = 24;
     QPixmap canvas(box);
-    canvas.fill(Qt::white);
+    canvas.fill(background);
     QPainter painter(&canvas);
     painter.drawPixmap(0, top, artwork::SidePicture(QSize(box.width() - right, box.height() - top)));
     return canvas;
@@ -55,8 +55,9 @@ frmWelcome::frmWelcome(QWidget* parent) : QWidget(parent) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 
+    // The colour of title-bar text: Qt's styles draw a title bar's text in HighlightedText.
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -71,7 +72,7 @@ void frmWelcome::buildControls() {
     Image1 = artwork::NewPicture(this, QStringLiteral("Image1"), QRect(0, -2, 581, 65));
     Image2 = artwork::NewPicture(this, QStringLiteral("Image2"), QRect(0, 222, 219, 129));
     Image1->setPixmap(artwork::Banner(Image1->size()));
-    Image2->setPixmap(SidePictureWithMargins(Image2->size()));
+    Image2->setPixmap(SidePictureWithMargins(Image2->size(), palette().color(QPalette::Window)));
     setWindowIcon(artwork::ProgramIcon());
 
     // A label that sizes to its text; it grows when its caption changes.

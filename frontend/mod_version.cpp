@@ -1,11 +1,10 @@
 #include "frontend/mod_version.h"
 
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <array>
 
 #include "engine/run_context.h"
 #include "frontend/mod_version_codes.h"
+#include "frontend/qt_hooks.h"
 #include "platform/registry/registry.h"
 
 namespace quillan {
@@ -29,14 +28,8 @@ const QString kCode10 = QString::fromLatin1(edition::kCode10);
 const QString kCode11 = QString::fromLatin1(edition::kCode11);
 const QString kCode12 = QString::fromLatin1(edition::kCode12);
 
-QString ProgramTitle() {
-    const QString title = QString::fromStdString(Run().AppTitle);
-    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
-}
-
 void ShowReadFailure(const QString& description) {
-    QMessageBox box(QMessageBox::NoIcon, ProgramTitle(), QStringLiteral("6:") + description, QMessageBox::Ok);
-    box.exec();
+    ShowMessageBox(QStringLiteral("6:") + description, MsgButtons::Ok, MsgIcon::None);
 }
 
 // Closes an opened key on every way out of the read.

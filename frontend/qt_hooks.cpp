@@ -4,12 +4,13 @@
 
 #include "engine/run_context.h"
 #include "frontend/frm_process.h"
+#include "frontend/mod_main.h"
 
 namespace quillan {
 
 QString ProgramTitle() {
     const std::string& title = Run().AppTitle;
-    return title.empty() ? QStringLiteral("Quillan") : QString::fromStdString(title);
+    return QString::fromStdString(title.empty() ? std::string(kProgramTitle) : title);
 }
 
 MsgAnswer ShowMessageBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, QWidget* parent) {

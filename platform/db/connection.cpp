@@ -21,21 +21,20 @@ void Connection::Close() {
     session_.reset();
 }
 
-Session& Connection::openSession(const char* operation) {
-    if (!session_)
-        throw DbError(std::string("Operation is not allowed when the object is closed. (") + operation + ")");
+Session& Connection::openSession() {
+    if (!session_) throw DbError("Operation is not allowed when the object is closed.");
     return *session_;
 }
 
 ResultTable Connection::Query(const std::string& sql) {
-    Session& s = openSession("query");
+    Session& s = openSession();
     if (observer_) observer_(sql);
     return s.execute(sql, CommandTimeout);
 }
 
 void Connection::Execute(const std::string& sql, int /*options*/) { (void)Query(sql); }
 
-void Connection::SetDefaultDatabase(const std::string& name) { openSession("DefaultDatabase").setDefaultDatabase(name); }
+void Connection::SetDefaultDatabase(const std::string& name) { openSession().setDefaultDatabase(name); }
 
 std::string Connection::DefaultDatabase() const { return session_ ? session_->defaultDatabase() : std::string(); }
 

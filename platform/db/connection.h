@@ -45,7 +45,7 @@ public:
     void SetStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
 private:
-    Session& openSession(const char* operation);
+    Session& openSession();
 
     std::unique_ptr<Session> session_;
     StatementObserver observer_;

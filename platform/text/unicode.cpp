@@ -64,6 +64,23 @@ bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& codePoint) {
     return true;
 }
 
+namespace {
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+std::size_t StepUtf8(std::string_view text, std::size_t pos, std::int64_t count) {
+    if (pos > text.size()) pos = text.size();
+    for (; count > 0 && pos < text.size(); --count) {
+        ++pos;
+        while (pos < text.size() && IsContinuation(text[pos])) ++pos;
+    }
+    for (; count < 0 && pos > 0; ++count) {
+        --pos;
+        while (pos > 0 && IsContinuation(text[pos])) --pos;
+    }
+    return pos;
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size() * 3);

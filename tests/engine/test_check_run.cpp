@@ -84,14 +84,19 @@ TEST_F(CheckRunTest, ParagraphsAccumulateInCallOrder) {
     EXPECT_EQ(hooks.doEventsCount, 4);
 }
 
-TEST_F(CheckRunTest, AFailingComparisonAddsNothingAndTheRunGoesOn) {
+std::string Failed(const std::string& caption) { return caption + "检测失败！\r\n" + kSep + "\r\n"; }
+
+TEST_F(CheckRunTest, AFailingComparisonIsReportedAndTheRunGoesOn) {
     erp::DropTable(server.path(), server.dataDb, "PO_Podetails");
     Ids("SO_SOMain", "ID", {3});
     CheckVouchType("Key4");
     CheckVouchType("Key5");
     ASSERT_EQ(hooks.messages.size(), 1u);
     EXPECT_NE(hooks.messages[0].text.find("Invalid object name"), std::string::npos) << hooks.messages[0].text;
-    EXPECT_EQ(quillan::Run().ResultText, Paragraph("销售订单(SOMain)：", "0,0", "3,0"));
+    EXPECT_EQ(quillan::Run().ResultText,
+              "采购订单(POMain)：检测失败！\r\n"
+              "-----------------------------------------------------------\r\n" +
+                  Paragraph("销售订单(SOMain)：", "0,0", "3,0"));
     EXPECT_EQ(hooks.progressText, FindVouchType("Key5")->checkProgress);
 }
 
@@ -101,8 +106,40 @@ TEST_F(CheckRunTest, OverflowingCounterIsReportedNotWrapped) {
     CheckVouchType("Key4");
     ASSERT_EQ(hooks.messages.size(), 1u);
     EXPECT_EQ(hooks.messages[0].text, "Overflow");
-    EXPECT_EQ(quillan::Run().ResultText, "");
+    EXPECT_EQ(quillan::Run().ResultText, Failed("采购订单(POMain)："));
     EXPECT_EQ(quillan::Run().IdentFatherId, 0);
+}
+
+// Equal, differing and failing entries in one run: every entry that could not be compared
+// stands in the report in list order, so the run can never read as all-clear.
+TEST_F(CheckRunTest, MixedRunReportsEveryFailureInListOrder) {
+    Identity("POMain", 120, 356);  // differs
+    Ids("PO_Pomain", "POID", {125});
+    Ids("PO_Podetails", "ID", {370});
+    erp::DropTable(server.path(), server.dataDb, "TransVouchS");                       // missing table
+    erp::InsertIdentityRow(server.path(), {server.accId, "SOMain", std::nullopt, 4});  // NULL counter
+    Identity("CH", 1, 2147483648LL);                                                   // out of range
+    Identity("PURBILL", 7, 8);                                                         // equal
+    Ids("PurBillVouch", "PBVID", {7});
+    Ids("PurBillVouchS", "ID", {8});
+    for (const char* key : {"Key6", "Key17", "Key4", "Key5", "Key99", "Key10", "Key1"}) CheckVouchType(key);
+    EXPECT_EQ(quillan::Run().ResultText, Failed("库存调拨单(TR)：") +
+                                             Paragraph("采购订单(POMain)：", "120,356", "125,370") +
+                                             Failed("销售订单(SOMain)：") + Failed("盘点单(CH)："));
+    ASSERT_EQ(hooks.messages.size(), 3u);
+    EXPECT_NE(hooks.messages[0].text.find("Invalid object name"), std::string::npos) << hooks.messages[0].text;
+    EXPECT_EQ(hooks.messages[1].text, "Invalid use of Null");
+    EXPECT_EQ(hooks.messages[2].text, "Overflow");
+}
+
+TEST_F(CheckRunTest, RunWhereEveryEntryFails) {
+    DisconnectServer();
+    for (const char* key : {"Key18", "Key4", "Key9"}) CheckVouchType(key);
+    EXPECT_EQ(quillan::Run().ResultText,
+              Failed("现结线索号(XJ)：") + Failed("采购订单(POMain)：") + Failed("代垫费用单(EXPENSE)："));
+    ASSERT_EQ(hooks.messages.size(), 3u);
+    for (const auto& m : hooks.messages) EXPECT_EQ(m.text, "Operation is not allowed when the object is closed.");
+    EXPECT_TRUE(statements.empty());
 }
 
 }  // namespace

@@ -39,7 +39,11 @@ protected:
         quillan::Run().IdentFatherId = quillan::Run().RealMaxFatherId = 0;
         quillan::Run().IdentChildId = quillan::Run().RealMaxChildId = 0;
         const Args& a = c.args;
-        EXPECT_EQ(CompareIdentity(a.vouchType, a.mainTable, a.detailTable, a.mainIdColumn, a.detailIdColumn), c.answer);
+        bool failed = !c.error.empty();  // the call must overwrite it either way
+        EXPECT_EQ(CompareIdentity(a.vouchType, a.mainTable, a.detailTable, a.mainIdColumn, a.detailIdColumn, &failed),
+                  c.answer);
+        // An error tells itself apart from equal counters.
+        EXPECT_EQ(failed, !c.error.empty());
         EXPECT_EQ(Current(), c.numbers);
         EXPECT_EQ(statements.size(), c.statements);
         if (c.error.empty()) {
@@ -331,11 +335,13 @@ TEST_F(CompareIdentityTest, ErrorsShowOneBoxAndAnswerNo) {
 
 TEST_F(CompareIdentityTest, ClosedConnectionFailsWithABox) {
     DisconnectServer();
-    EXPECT_FALSE(CompareIdentity("POMain", "PO_Pomain", "PO_Podetails", "POID", "ID"));
+    bool failed = false;
+    EXPECT_FALSE(CompareIdentity("POMain", "PO_Pomain", "PO_Podetails", "POID", "ID", &failed));
+    EXPECT_TRUE(failed);
     ASSERT_EQ(hooks.messages.size(), 1u);
     EXPECT_EQ(hooks.messages[0].icon, MsgIcon::Critical);
-    EXPECT_NE(hooks.messages[0].text.find("Operation is not allowed when the object is closed."), std::string::npos)
-        << hooks.messages[0].text;
+    // The description alone, as the user reads it: no tag of the operation behind it.
+    EXPECT_EQ(hooks.messages[0].text, "Operation is not allowed when the object is closed.");
 }
 
 }  // namespace

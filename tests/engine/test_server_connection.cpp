@@ -165,6 +165,24 @@ TEST(SelectAccount, KeepsTheThreeCharactersAfterTheBracket) {
     quillan::Run().AccId.clear();
 }
 
+TEST(SelectAccount, OnlyAFifthCharacterBracketMarksAThreeCharacterId) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"[001]Demo account", true},
+        {"[999]", true},
+        {"[a'b]引号", true},
+        {"[账套一]名称", true},  // characters, not bytes
+        {"[0012]x", false},      // characters 2 to 4 would be account 001's
+        {"[01]x", false},
+        {"[账套]名称", false},
+        {"[01", false},
+        {"", false},
+    };
+    for (const auto& [entry, expected] : cases) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(HasThreeCharacterAccountId(entry), expected);
+    }
+}
+
 TEST(RunContextStart, ComparisonNumbersStartAtZero) {
     const RunContext fresh;
     EXPECT_EQ(fresh.IdentFatherId, 0);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include "engine/hooks.h"
 #include "engine/run_context.h"
@@ -38,6 +39,22 @@ DialogState stateOf(QWidget* w) {
 }
 
 void clickCheck(QWidget* w) { QTest::mouseClick(child<QCheckBox>(w, "Check1"), Qt::LeftButton); }
+
+// The texts a label has painted, in order.
+class LabelPaints : public QObject {
+public:
+    explicit LabelPaints(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == label_ && e->type() == QEvent::Paint) texts << label_->text();
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
 
 }  // namespace
 
@@ -266,6 +283,26 @@ private Q_SLOTS:
         frmProcess::ShowProgress();
         QVERIFY(w->isVisible());
         QCOMPARE(frmProcess::Existing(), w);
+        frmProcess::CloseProgress();
+        QVERIFY(!frmProcess::Existing());
+    }
+
+    // Showing returns with the window on screen and its text painted, and a new text is
+    // painted at once: nothing is left to pending events, which a run lets through only later.
+    void progressWindowIsOnScreenWhenShowReturns() {
+        frmProcess* w = frmProcess::Get();
+        LabelPaints painted(w->Label1);
+        QWidget owner;
+        frmProcess::ShowProgress(&owner);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->windowHandle() && w->windowHandle()->isExposed());
+        QVERIFY(!painted.texts.isEmpty());
+        QCOMPARE(painted.texts.last(), frmProcess::DesignedText());
+        QCOMPARE(w->parentWidget(), &owner);
+        QVERIFY(w->isWindow());
+        QVERIFY(w->windowFlags() & Qt::Tool);
+        Hooks().SetProgressText("正在检测采购订单....................");
+        QCOMPARE(painted.texts.last(), QString("正在检测采购订单...................."));
         frmProcess::CloseProgress();
         QVERIFY(!frmProcess::Existing());
     }

@@ -17,6 +17,7 @@
 
 #include "engine/mod_function.h"
 #include "engine/run_context.h"
+#include "frontend/artwork.h"
 #include "frontend/frm_login.h"
 #include "frontend/qt_hooks.h"
 #include "tests/frontend/support/modal_script.h"
@@ -206,7 +207,14 @@ private Q_SLOTS:
         for (const Place& p : places) {
             QWidget* c = w->findChild<QWidget*>(p.name);
             QVERIFY2(c, p.name);
-            QCOMPARE(c->geometry(), p.rect);
+            if (c == w->Label4) {
+                // Sizes itself to its text from its designed top-left corner.
+                QCOMPARE(c->pos(), p.rect.topLeft());
+                QCOMPARE(c->size(), c->sizeHint());
+                QVERIFY(c->width() >= QFontMetrics(c->font()).horizontalAdvance(w->Label4->text()));
+            } else {
+                QCOMPARE(c->geometry(), p.rect);
+            }
             QCOMPARE(c->font().family(), QStringLiteral("宋体"));
             QCOMPARE(c->font().pointSize(), 9);
             QString text;
@@ -227,6 +235,9 @@ private Q_SLOTS:
         QCOMPARE(w->txtPass->echoMode(), QLineEdit::Password);
         QVERIFY(w->Cmd_OK->isDefault());
         QVERIFY(!w->Image1->pixmap().isNull());
+        // The program icon, as the other windows carry it.
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(w->windowIcon().pixmap(32).toImage(), artwork::ProgramIcon().pixmap(32).toImage());
         // The picture lies below every control.
         QCOMPARE(w->children().indexOf(w->Image1), 0);
         QCOMPARE(w->childAt(220, 100), static_cast<QWidget*>(w->txtServer));
@@ -672,6 +683,88 @@ private Q_SLOTS:
         settle();
         QVERIFY(!w);
         QVERIFY(!Run().ServerConnection);
+    }
+
+    // An id of another length than three: characters 2 to 4 of its entry would name another
+    // account's rows, so 确定 refuses it and writes nothing; another account still opens.
+    void okRefusesAnIdThatIsNotThreeCharacters_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("four characters, the first three another account's") << QStringLiteral("0012");
+        QTest::newRow("two characters") << QStringLiteral("01");
+        QTest::newRow("four Chinese characters") << QStringLiteral("甲乙丙丁");
+    }
+    void okRefusesAnIdThatIsNotThreeCharacters() {
+        QFETCH(QString, id);
+        const QString entry = "[" + id + "]其他";
+        const std::string cut = entry.mid(1, 3).toStdString();
+        Server server;
+        server.account("001", "总公司").year("001", 2010).account(id.toStdString(), "其他");
+        // Years and a data database for what the cut would name, so only the refusal holds it off.
+        if (cut != "001") server.year(cut, 2011);
+        ModalScript script;
+        openLogin();
+        logIn(server.qpath(), kPassword);
+        key(Qt::Key_Down);
+        QCOMPARE(w->Cob_Account->currentText(), entry);
+        QCOMPARE(Run().AccId, cut);
+        QVERIFY(w->Cob_Year->currentIndex() >= 0);
+
+        auto refused = script.messageBox(QMessageBox::Ok);
+        key(Qt::Key_Return);
+        QVERIFY(script.waitDone());
+        reactivate();
+        QVERIFY2(refused->is("帐套“" + entry + "”的编号不是三个字符，本工具不能处理该帐套！", QStringLiteral("Quillan"),
+                             QMessageBox::Warning, QMessageBox::Ok),
+                 qPrintable(refused->describe()));
+        QVERIFY(w && w->isVisible());
+        QVERIFY(quillan::test::findWindow("frmMain") == nullptr);
+        QCOMPARE(Run().DataDbName, std::string());
+        QCOMPARE(QString::fromStdString(Run().ServerConnection->DefaultDatabase()).toLower(), QStringLiteral("master"));
+
+        // The window stays usable: the three-character account opens.
+        key(Qt::Key_Up);
+        key(Qt::Key_Return);
+        settle();
+        QVERIFY2(script.done(), qPrintable(script.problems()));
+        QVERIFY(!w);
+        QCOMPARE(Run().DataDbName, std::string("ZXDATA_001_2010"));
+        QWidget* main = quillan::test::findWindow("frmMain");
+        QVERIFY(main);
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        main->hide();
+        delete main;
+    }
+
+    // A connection lost before 确定: the failure is shown in plain words and the window stays.
+    void okWithLostConnection() {
+        auto server = demoServer();
+        ModalScript script;
+        openLogin();
+        logIn(server->qpath(), kPassword);
+        DisconnectServer();
+        auto refused = script.messageBox(QMessageBox::Ok);
+        key(Qt::Key_Return);
+        QVERIFY(script.waitDone());
+        reactivate();
+        QVERIFY2(refused->is(QStringLiteral("无法打开帐套数据库 ZXDATA_001_2010：Operation is not allowed when the "
+                                            "object is closed."),
+                             QStringLiteral("Quillan"), QMessageBox::Warning, QMessageBox::Ok),
+                 qPrintable(refused->describe()));
+        QVERIFY(w && w->isVisible());
+        QVERIFY(quillan::test::findWindow("frmMain") == nullptr);
+        // Usable: a fresh entry into the account list connects again, and 确定 then opens.
+        retype(w->txtPass, QString::fromLatin1(kPassword));
+        key(Qt::Key_Tab);
+        QCOMPARE(Run().ServerConnection->State(), db::adStateOpen);
+        key(Qt::Key_Return);
+        settle();
+        QVERIFY2(script.done(), qPrintable(script.problems()));
+        QVERIFY(!w);
+        QWidget* main = quillan::test::findWindow("frmMain");
+        QVERIFY(main);
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        main->hide();
+        delete main;
     }
 
     void okOpensMainAndCloses()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -128,9 +129,18 @@ private Q_SLOTS:
         QCOMPARE(w->Panel1->text(), QString("Quillan"));
         QCOMPARE(w->Panel2->text(), frmMain::CreditText());
         QCOMPARE(w->StatusBar1->geometry(), QRect(0, 478, 529, 29));
-        QVERIFY(w->Panel1->width() >= 200 && w->Panel2->width() >= 200 && w->Panel3->width() >= 96);
-        QVERIFY(w->Panel2->geometry().left() > w->Panel1->geometry().left());
-        QVERIFY(w->Panel3->geometry().left() > w->Panel2->geometry().left());
+        // 200, 200 and 125 pixels side by side, 2 apart: the 529 pixels of the window hold them all.
+        QCOMPARE(w->Panel1->geometry().left(), 0);
+        QCOMPARE(w->Panel1->width(), 200);
+        QCOMPARE(w->Panel2->geometry().left(), 202);
+        QCOMPARE(w->Panel2->width(), 200);
+        QCOMPARE(w->Panel3->geometry().left(), 404);
+        QCOMPARE(w->Panel3->width(), 125);
+        QCOMPARE(w->Panel3->geometry().right(), w->StatusBar1->width() - 1);
+        for (QLabel* panel : {w->Panel1, w->Panel2, w->Panel3}) {
+            QVERIFY(panel->isVisible());
+            QVERIFY(w->StatusBar1->rect().contains(panel->geometry()));
+        }
 
         // Places of the controls.
         QCOMPARE(w->Toolbar1->geometry(), QRect(0, 0, 529, 37));
@@ -164,6 +174,29 @@ private Q_SLOTS:
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
         }
         QVERIFY(w->windowIcon().availableSizes().size() > 0);
+    }
+
+    // A narrower bar: the third panel gives way first, down to its minimum of 96.
+    void statusPanelsGiveWay_data() {
+        QTest::addColumn<int>("barWidth");
+        QTest::addColumn<int>("third");
+        QTest::newRow("529") << 529 << 125;
+        QTest::newRow("520") << 520 << 116;
+        QTest::newRow("500") << 500 << 96;
+        QTest::newRow("450") << 450 << 96;
+        QTest::newRow("600") << 600 << 125;
+    }
+    void statusPanelsGiveWay() {
+        QFETCH(int, barWidth);
+        QFETCH(int, third);
+        frmMain* w = test::openMainWindow();
+        w->StatusBar1->resize(barWidth, 29);
+        QCOMPARE(w->Panel1->width(), 200);
+        QCOMPARE(w->Panel2->width(), 200);
+        QCOMPARE(w->Panel3->width(), third);
+        QCOMPARE(w->Panel3->geometry().left(), 404);
+        w->StatusBar1->resize(529, 29);
+        QCOMPARE(w->Panel3->width(), 125);
     }
 
     void tabOrderAndFocus() {
@@ -231,16 +264,24 @@ private Q_SLOTS:
         QVERIFY2(script.done(), qPrintable(script.problems()));
     }
 
+    // Every cause of closing asks once; a second cause while the question is shown (a close
+    // request from the window manager, or EXIT) asks nothing more and ends nothing.
     void exitQuestion_data() {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("whileAsked");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("EXIT, Cancel") << "EXIT" << false;
-        QTest::newRow("close box, Cancel") << "closebox" << false;
-        QTest::newRow("EXIT, OK") << "EXIT" << true;
-        QTest::newRow("close box, OK") << "closebox" << true;
+        QTest::newRow("EXIT, Cancel") << "EXIT" << "" << false;
+        QTest::newRow("close box, Cancel") << "closebox" << "" << false;
+        QTest::newRow("EXIT, OK") << "EXIT" << "" << true;
+        QTest::newRow("close box, OK") << "closebox" << "" << true;
+        QTest::newRow("EXIT, close request while asked, Cancel") << "EXIT" << "closerequest" << false;
+        QTest::newRow("EXIT, close request while asked, OK") << "EXIT" << "closerequest" << true;
+        QTest::newRow("close box, EXIT while asked, Cancel") << "closebox" << "EXIT" << false;
+        QTest::newRow("close box, EXIT while asked, OK") << "closebox" << "EXIT" << true;
     }
     void exitQuestion() {
         QFETCH(QString, how);
+        QFETCH(QString, whileAsked);
         QFETCH(bool, ok);
         QPointer<frmMain> w = test::openMainWindow();
         step(w, "o3");
@@ -249,9 +290,22 @@ private Q_SLOTS:
         const QStringList ori = keysOf(w->LV_Ori), excu = keysOf(w->LV_Excu);
         const QString selected = frmMain::EntryKey(w->LV_Ori->selectedItems().value(0));
         Run().ResultText = "earlier report";
+        // EXIT empties the report like every toolbar click; the close box does not touch it.
+        const std::string report = how == "EXIT" ? std::string() : std::string("earlier report");
 
-        ModalScript script;
-        auto box = script.messageBox(ok ? QMessageBox::Ok : QMessageBox::Cancel);
+        QStringList seenWhileAsked;
+        ModalScript script;  // a second question would turn up here as unexpected
+        auto box = script.messageBoxAct([&](QMessageBox* question) {
+            if (whileAsked == "closerequest")
+                test::sendCloseRequest(w);
+            else if (whileAsked == "EXIT")
+                w->ButtonExit->trigger();
+            test::flushEvents();
+            seenWhileAsked << (w ? (w->isVisible() ? "open" : "hidden") : "gone")
+                           << (question->isVisible() ? "asked" : "question gone")
+                           << QString::fromStdString(Run().ResultText);
+            QTest::mouseClick(question->button(ok ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+        });
         if (how == "EXIT")
             test::clickToolbar(w, "EXIT");
         else
@@ -262,6 +316,7 @@ private Q_SLOTS:
         QVERIFY2(
             box->is("您确定要退出吗？", "Quillan", QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel, &why),
             qPrintable(why));
+        QCOMPARE(seenWhileAsked, (QStringList{"open", "asked", QString::fromStdString(report)}));
         if (ok) {
             QVERIFY(!w);
             return;
@@ -272,8 +327,132 @@ private Q_SLOTS:
         QCOMPARE(keysOf(w->LV_Excu), excu);
         QCOMPARE(frmMain::EntryKey(w->LV_Ori->selectedItems().value(0)), selected);
         QCOMPARE(selected, QString("Key13"));
-        // EXIT empties the report like every toolbar click; the close box does not touch it.
-        QCOMPARE(Run().ResultText, how == "EXIT" ? std::string() : std::string("earlier report"));
+        QCOMPARE(Run().ResultText, report);
+        // The cleanup closes the window: the question comes again, once.
+    }
+
+    // Two close requests before the question is up: one question.
+    void twoCloseRequestsAskOnce() {
+        QPointer<frmMain> w = test::openMainWindow();
+        ModalScript script;
+        auto box = script.messageBox(QMessageBox::Cancel);
+        test::pressCloseBox(w);
+        test::pressCloseBox(w);
+        test::flushEvents();
+        QTest::qWait(50);
+        QVERIFY2(script.done(), qPrintable(script.problems()));
+        QVERIFY(box->shown);
+        QVERIFY(w && w->isVisible());
+    }
+
+    // A move neither scrolls a list nor makes another row current: not the source, whose
+    // entry below the moved one may be half visible, and not the target it is appended to.
+    void movesKeepScrollAndCurrentRow_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow(">") << ">";
+        QTest::newRow("double click") << "double";
+        QTest::newRow("> with the selection scrolled out of view") << "scrolled";
+        QTest::newRow(">>") << ">>";
+    }
+    void movesKeepScrollAndCurrentRow() {
+        QFETCH(QString, how);
+        frmMain* w = test::openMainWindow();
+        ModalScript script;
+        // Two entries chosen, the first of them current but not selected; 22 left to scroll.
+        for (int i = 0; i < 2; ++i) {
+            test::clickItem(w->LV_Ori, w->LV_Ori->topLevelItem(0));
+            QTest::mouseClick(w->Cmd_SelectOne, Qt::LeftButton);
+        }
+        QTreeWidgetItem* excuCurrent = w->LV_Excu->topLevelItem(0);
+        w->LV_Excu->setCurrentItem(excuCurrent);
+        w->LV_Excu->clearSelection();
+        QScrollBar* oriBar = w->LV_Ori->verticalScrollBar();
+        QVERIFY(oriBar->maximum() > 0);
+
+        // In LV_Ori, the last entry that is wholly visible, its neighbour below cut by the edge.
+        oriBar->setValue(0);
+        const QRect view = w->LV_Ori->viewport()->rect();
+        int last = 0;
+        while (last + 1 < w->LV_Ori->topLevelItemCount() &&
+               view.contains(w->LV_Ori->visualItemRect(w->LV_Ori->topLevelItem(last + 1))))
+            ++last;
+        QTreeWidgetItem* moved = w->LV_Ori->topLevelItem(last);
+        const QRect below = w->LV_Ori->visualItemRect(w->LV_Ori->topLevelItem(last + 1));
+        QVERIFY2(view.intersects(below) && !view.contains(below), "the entry below is half visible");
+        QString movedKey = frmMain::EntryKey(moved);
+        QTreeWidgetItem* oriCurrent = w->LV_Ori->topLevelItem(2);
+
+        const int oriScroll = 0;
+        if (how == "double") {
+            test::doubleClickItem(w->LV_Ori, moved);
+        } else if (how == "scrolled") {
+            // The last entry chosen, then the list scrolled back to its top.
+            moved = w->LV_Ori->topLevelItem(w->LV_Ori->topLevelItemCount() - 1);
+            movedKey = frmMain::EntryKey(moved);
+            w->LV_Ori->scrollToItem(moved);
+            test::clickItem(w->LV_Ori, moved);
+            oriBar->setValue(0);
+            QTest::mouseClick(w->Cmd_SelectOne, Qt::LeftButton);
+        } else if (how == ">>") {
+            w->LV_Ori->setCurrentItem(oriCurrent);
+            QTest::mouseClick(w->Cmd_SelectAll, Qt::LeftButton);
+        } else {
+            test::clickItem(w->LV_Ori, moved);
+            QTest::mouseClick(w->Cmd_SelectOne, Qt::LeftButton);
+        }
+        test::flushEvents();
+        if (how == ">>") {
+            QCOMPARE(w->LV_Ori->topLevelItemCount(), 0);
+        } else {
+            QCOMPARE(keysOf(w->LV_Excu).last(), movedKey);
+            QVERIFY(oriBar->maximum() > 0);  // still a list that scrolls
+            QCOMPARE(oriBar->value(), oriScroll);
+            // The moved entry was current: no other entry has become so, nor selected.
+            QVERIFY(!w->LV_Ori->currentItem());
+            QVERIFY(w->LV_Ori->selectedItems().isEmpty());
+        }
+        QCOMPARE(w->LV_Excu->currentItem(), excuCurrent);
+        QVERIFY(w->LV_Excu->selectedItems().isEmpty());
+        QVERIFY2(script.done(), qPrintable(script.problems()));
+    }
+
+    // Only a double click of the left button moves an entry.
+    void onlyALeftDoubleClickMoves_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("left") << int(Qt::LeftButton) << true;
+        QTest::newRow("right") << int(Qt::RightButton) << false;
+        QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+    }
+    void onlyALeftDoubleClickMoves() {
+        QFETCH(int, button);
+        QFETCH(bool, moves);
+        frmMain* w = test::openMainWindow();
+        ModalScript script;
+        for (QTreeWidget* list : {w->LV_Ori, w->LV_Excu}) {
+            QTreeWidget* other = list == w->LV_Ori ? w->LV_Excu : w->LV_Ori;
+            if (list == w->LV_Excu) {  // something to move back
+                test::clickItem(w->LV_Ori, w->LV_Ori->topLevelItem(0));
+                QTest::mouseClick(w->Cmd_SelectOne, Qt::LeftButton);
+            }
+            const QStringList before = keysOf(list), otherBefore = keysOf(other);
+            QTreeWidgetItem* item = list->topLevelItem(0);
+            const QPoint at = list->visualItemRect(item).center();
+            const auto b = Qt::MouseButton(button);
+            test::clickItem(list, item);  // selected, so only the button decides
+            QTest::mouseClick(list->viewport(), b, Qt::NoModifier, at);
+            QTest::mouseDClick(list->viewport(), b, Qt::NoModifier, at);
+            QTest::mouseRelease(list->viewport(), b, Qt::NoModifier, at);
+            if (moves) {
+                QCOMPARE(keysOf(list), before.mid(1));
+                QCOMPARE(keysOf(other), otherBefore + before.mid(0, 1));
+            } else {
+                QCOMPARE(keysOf(list), before);
+                QCOMPARE(keysOf(other), otherBefore);
+            }
+            if (!moves && list == w->LV_Excu) QTest::mouseClick(w->Cmd_UnSelectAll, Qt::LeftButton);
+        }
+        QVERIFY2(script.done(), qPrintable(script.problems()));
     }
 
     void runsWithNothingChosenShowNothing_data() {

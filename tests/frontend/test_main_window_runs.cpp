@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "engine/run_context.h"
 #include "engine/vouch_type_catalogue.h"
@@ -86,6 +87,21 @@ protected:
     }
 };
 
+// Records the text of the progress window's label each time the label paints.
+class ProgressPaints : public QObject {
+public:
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label && label->objectName() == "Label1" && qobject_cast<frmProcess*>(label->parentWidget()))
+            texts << label->text();
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestMainWindowRuns : public QObject {
@@ -146,6 +162,61 @@ private Q_SLOTS:
                  (QStringList{frmProcess::DesignedText(), QString::fromStdString(entry("Key6").checkProgress)}));
         QVERIFY(hooks.messages.empty());
         QVERIFY(!frmProcess::Existing());
+    }
+
+    // Entries that could not be compared never let the run read as all-clear: here the only
+    // other entry agrees, and the result window still shows the heading and the failures.
+    void failedEntriesAreNoAllClear() {
+        erp::InsertIdentityRow(fx->dir(), {fx->accId(), "SOMain", std::nullopt, 1});
+        erp::DropTable(fx->dir(), fx->dataDb(), "TransVouchS");
+        frmMain* w = test::openMainWindow();
+        choose(w, {"Key5", "Key6", "Key17"});
+        ModalScript script;
+        auto nullBox = script.messageBox(QMessageBox::Ok);
+        auto tableBox = script.messageBox(QMessageBox::Ok);
+        auto shown = answerResult(script);
+        test::clickToolbar(w, "CHECK");
+        QVERIFY2(script.done(), qPrintable(script.problems()));
+        QString why;
+        QVERIFY2(nullBox->is("Invalid use of Null", "Quillan", QMessageBox::Critical, QMessageBox::Ok, &why),
+                 qPrintable(why));
+        QVERIFY2(tableBox->text.contains("Invalid object name"), qPrintable(tableBox->describe()));
+        const std::string expected = "以下单据有错\r\n" + kSep + "\r\n" + "销售订单(SOMain)：检测失败！\r\n" + kSep +
+                                     "\r\n" + "库存调拨单(TR)：检测失败！\r\n" + kSep + "\r\n";
+        QCOMPARE(Run().ResultText, expected);
+        QCOMPARE(*shown, lf(expected));
+    }
+
+    // The progress window is owned by the main window, so it stays above it, and it is on
+    // screen with its text painted before the first statement of the run goes out.
+    void progressWindowIsSeenBeforeTheFirstStatement() {
+        frmMain* w = test::openMainWindow();
+        choose(w, {"Key4", "Key6"});
+        ProgressPaints painted;  // the label's text at each of its paints, from the window's start
+        qApp->installEventFilter(&painted);
+        QStringList atFirstStatement;
+        UseServerConnection().SetStatementObserver([&](std::string_view sql) {
+            statements.emplace_back(sql);
+            if (statements.size() != 1) return;
+            frmProcess* p = frmProcess::Existing();
+            if (!p) {
+                atFirstStatement << "no progress window";
+                return;
+            }
+            atFirstStatement << (p->isVisible() ? "visible" : "hidden")
+                             << (p->windowHandle() && p->windowHandle()->isExposed() ? "exposed" : "not exposed")
+                             << (p->parentWidget() == w ? "owned by the main window" : "not owned")
+                             << (painted.texts.isEmpty() ? QString("nothing painted") : painted.texts.last());
+        });
+        ModalScript script;
+        answerResult(script);
+        test::clickToolbar(w, "CHECK");
+        qApp->removeEventFilter(&painted);
+        QVERIFY2(script.done(), qPrintable(script.problems()));
+        QCOMPARE(atFirstStatement, (QStringList{"visible", "exposed", "owned by the main window",
+                                                QString::fromStdString(entry("Key4").checkProgress)}));
+        // The designed text was on screen first, before the engine's.
+        QCOMPARE(painted.texts.value(0), frmProcess::DesignedText());
     }
 
     void checkWithFindings() {

@@ -96,6 +96,8 @@ private Q_SLOTS:
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(w->minimumSize() != w->maximumSize());
 
+        // The colour of title-bar text, white in the standard scheme.
+        QCOMPARE(w->palette().color(QPalette::Window), QApplication::palette().color(QPalette::HighlightedText));
         QCOMPARE(w->palette().color(QPalette::Window), QColor(Qt::white));
         QVERIFY(w->autoFillBackground());
         for (QLabel* label : w->findChildren<QLabel*>()) QVERIFY(!label->autoFillBackground());
@@ -137,6 +139,22 @@ private Q_SLOTS:
         QTest::newRow("Cmd_next") << "Cmd_next" << QRect(408, 366, 73, 25) << song << 9.0 << false;
         QTest::newRow("Cmd_Exit") << "Cmd_Exit" << QRect(504, 366, 73, 25) << song << 9.0 << false;
     }
+    // Another colour scheme: the background follows its title-bar text colour, and so does
+    // the margin of the lower-left picture.
+    void backgroundFollowsTheColourScheme() {
+        const QPalette standard = QApplication::palette();
+        QPalette scheme = standard;
+        const QColor cream(0xff, 0xf8, 0xdc);
+        scheme.setColor(QPalette::HighlightedText, cream);
+        QApplication::setPalette(scheme);
+        frmWelcome* w = start();
+        QApplication::setPalette(standard);
+        QVERIFY(w);
+        QCOMPARE(w->palette().color(QPalette::Window), cream);
+        QCOMPARE(w->Image2->pixmap().toImage().pixelColor(0, 0), cream);
+        QCOMPARE(w->grab().toImage().pixelColor(w->width() - 2, w->height() / 2), cream);
+    }
+
     void controlsStandWhereDesigned() {
         QFETCH(QString, name);
         QFETCH(QRect, place);

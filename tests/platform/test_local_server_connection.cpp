@@ -1,5 +1,9 @@
 // The local server reached the way the tool reaches it: the client API with
 // the tool's connection string.
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
 #include "tests/platform/test_local_server_fixture.h"
@@ -49,6 +53,32 @@ TEST_F(ThroughConnection, WrongPasswordIsTheLoginError) {
         EXPECT_EQ(e.description(), "Login failed for user 'SA'.");
     }
     EXPECT_EQ(cn.State(), adStateClosed);
+}
+
+// What the user reads of a closed connection is the description alone, whatever was tried.
+TEST_F(ThroughConnection, EveryUseOfAClosedConnectionGivesThePlainDescription) {
+    Connection cn;
+    cn.Open(connectionString(kPassword));
+    cn.Close();
+    const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+        {"query",
+         [&] {
+             Recordset rs;
+             rs.Open("Select 1", cn);
+         }},
+        {"statement", [&] { cn.Execute("UPDATE ZXSYSTEM..ZA_IDENTITY SET iFatherId = 0"); }},
+        {"default database", [&] { cn.SetDefaultDatabase("ZXDATA_001_2010"); }},
+        {"close", [&] { cn.Close(); }},
+    };
+    for (const auto& [name, use] : uses) {
+        SCOPED_TRACE(name);
+        try {
+            use();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.description(), "Operation is not allowed when the object is closed.");
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "engine/identity_sql.h"
 #include "engine/vouch_type_catalogue.h"
 
 namespace quillan::erp {
@@ -139,7 +140,7 @@ std::vector<TableSpec> CatalogueTables() {
     std::vector<TableSpec> tables;
     for (const VouchTypeInfo& e : VouchTypeCatalogue()) {
         // The cash-settlement number is text with a two-character prefix; every other id is a number.
-        const bool textId = Lower(e.vouchType) == "xj";
+        const bool textId = identity_sql::IsXjType(e.vouchType);
         AddColumn(tables, e.mainTable, e.mainIdColumn, textId ? "TEXT" : "INTEGER");
         if (!e.detailTable.empty()) AddColumn(tables, e.detailTable, e.detailIdColumn, "INTEGER");
     }

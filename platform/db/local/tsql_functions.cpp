@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/db/local/sql_errors.h"
+#include "platform/text/unicode.h"
 
 namespace quillan::db::local {
 namespace {
@@ -210,13 +211,7 @@ void TextFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // The last n characters (not bytes) of a UTF-8 text.
 std::string_view LastChars(std::string_view text, std::int64_t n) {
-    const char* begin = text.data();
-    const char* p = begin + text.size();
-    for (std::int64_t count = 0; count < n && p > begin; ++count) {
-        --p;
-        while (p > begin && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) --p;
-    }
-    return {p, static_cast<std::size_t>(begin + text.size() - p)};
+    return text.substr(quillan::text::StepUtf8(text, text.size(), -n));
 }
 
 // The text that RIGHT(argv[0], argv[1]) gives; false when the result is already

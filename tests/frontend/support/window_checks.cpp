@@ -1,6 +1,7 @@
 #include "tests/frontend/support/window_checks.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWindow>
@@ -69,6 +70,11 @@ void pressCloseBox(QWidget* window) {
         handle->close();
     else
         window->close();
+}
+
+void sendCloseRequest(QWidget* window) {
+    QCloseEvent request;
+    if (QWindow* handle = window->windowHandle()) QCoreApplication::sendEvent(handle, &request);
 }
 
 void clickItem(QTreeWidget* list, QTreeWidgetItem* item) {

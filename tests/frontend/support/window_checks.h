@@ -41,6 +41,10 @@ QWidget* findWindow(const QString& objectName);
 
 // Closes a window the way its close box does: a close request from the window system.
 void pressCloseBox(QWidget* window);
+// A close request as the window manager delivers it (WM_DELETE_WINDOW): a close event sent
+// straight to the window's native window, also while a modal window is up or a close is
+// already under way.
+void sendCloseRequest(QWidget* window);
 
 void clickItem(QTreeWidget* list, QTreeWidgetItem* item);
 void doubleClickItem(QTreeWidget* list, QTreeWidgetItem* item);
