@@ -1,7 +1,8 @@
 // The engine's own road to SQL Server (connection string, provider, FreeTDS)
 // against a fake server answering as each SQL Server from 2000 on answers: a
-// good password gets in and the account and identity queries read right, a
-// wrong one shows the server's message at once, after one try.
+// good password gets in, the account and identity queries read right and the
+// repair's write arrives whole; a wrong one shows the server's message at
+// once, after one try.
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "engine/identity_sql.h"
 #include "engine/mod_function.h"
+#include "engine/mod_function1.h"
 #include "engine/run_context.h"
 #include "platform/db/connection.h"
 #include "tests/support/fake_tds_server.h"
@@ -75,6 +77,13 @@ TEST_F(SqlServerAgeTest, GoodPasswordGetsInAndTheQueriesReadRight) {
         options.results[identity_sql::IdentityRead("001", "RD")] = identity;
         options.results[identity_sql::MainMaximum("ZXDATA_001_2024", "RDRECORD", "ID")] = Ints("", {123});
         options.results[identity_sql::DetailMaximum("ZXDATA_001_2024", "RDRECORDS", "AUTOID")] = Ints("", {350});
+        FakeTdsResult lookup;
+        lookup.columns = {{"cAcc_ID", Type::Varchar},
+                          {"cVouchType", Type::Varchar},
+                          {"iFatherId", Type::Int},
+                          {"iChildId", Type::Int}};
+        lookup.rows = {{std::string("001"), std::string("RD"), std::int64_t{1000000120}, std::int64_t{2147483647}}};
+        options.results[identity_sql::Lookup("001", "RD")] = lookup;
         FakeTdsServer server(options);
 
         ASSERT_TRUE(ConnectServer(server.dataSource(), "SA", "good"));
@@ -98,9 +107,20 @@ TEST_F(SqlServerAgeTest, GoodPasswordGetsInAndTheQueriesReadRight) {
         EXPECT_EQ(quillan::Run().RealMaxChildId, 350);
         EXPECT_TRUE(hooks.messages.empty());
 
+        // The login window's confirmation, then a repair: the identity row is
+        // there, so its UPDATE goes to the server as the engine wrote it.
+        UseServerConnection().SetDefaultDatabase("ZXDATA_001_2024");
+        EXPECT_EQ(UseServerConnection().DefaultDatabase(), "ZXDATA_001_2024");
+        const identity_sql::RepairArgs args{"001", "ZXDATA_001_2024", "RD", "RDRECORD", "RDRECORDS", "ID", "AUTOID"};
+        EXPECT_TRUE(FixIdentity("RD", "RDRECORD", "RDRECORDS", "ID", "AUTOID"));
+        EXPECT_TRUE(hooks.messages.empty());
+
         EXPECT_EQ(server.logins().size(), 1u);
         EXPECT_EQ(server.logins()[0].database, "master");
-        EXPECT_EQ(server.batches().front(), kAccountQuery);
+        const std::vector<std::string> batches = server.batches();
+        ASSERT_FALSE(batches.empty());
+        EXPECT_EQ(batches.front(), kAccountQuery);
+        EXPECT_EQ(batches.back(), identity_sql::Update(identity_sql::RepairForm::WithDetail, args));
         DisconnectServer();
     }
 }

@@ -3,16 +3,11 @@
 // login end, values refused before anything is sent, and servers that cannot
 // be reached or never answer.
 #ifndef _WIN32
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -178,31 +173,6 @@ TEST(FreeTdsLogin, EveryServerAgeRefusesAWrongPasswordAtOnceAndOnlyOnce) {
         EXPECT_EQ(server.logins().size(), 1u);
     }
 }
-
-// A loopback port held bound but never listened on, so that a connection to it is refused
-// and no other program (or parallel test) can take it meanwhile.
-class ClosedLoopbackPort {
-public:
-    ClosedLoopbackPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            throw std::runtime_error("cannot bind a loopback port");
-        port_ = ntohs(addr.sin_port);
-    }
-    ~ClosedLoopbackPort() { ::close(fd_); }
-    ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
-    ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // The failure's text, and how long it took to come.
 struct Failure {

@@ -237,15 +237,19 @@ void Collation(Writer& w, std::uint32_t lcid) {
     w.u8(0);
 }
 
-Bytes LoginAccepted(std::uint32_t version, const FakeTdsLogin& login, std::uint32_t lcid) {
-    Writer w(version);
+// What a server says when the current database changes.
+void DatabaseChanged(Writer& w, const std::string& to, const std::string& from) {
     w.lengthPrefixed(kEnvChange, [&] {
         w.u8(1);  // database
-        w.bVarchar(login.database.empty() ? "master" : login.database);
-        w.bVarchar("master");
+        w.bVarchar(to);
+        w.bVarchar(from);
     });
-    w.message(kInfo, 5701, 0,
-              "Changed database context to '" + (login.database.empty() ? "master" : login.database) + "'.");
+    w.message(kInfo, 5701, 0, "Changed database context to '" + to + "'.");
+}
+
+Bytes LoginAccepted(std::uint32_t version, const FakeTdsLogin& login, std::uint32_t lcid) {
+    Writer w(version);
+    DatabaseChanged(w, login.database.empty() ? "master" : login.database, "master");
     w.lengthPrefixed(kEnvChange, [&] {
         w.u8(7);  // the server's collation
         w.u8(5);
@@ -320,20 +324,29 @@ Bytes ResultSet(std::uint32_t version, const FakeTdsResult& r, std::uint32_t lci
     return w.data();
 }
 
-}  // namespace
-
-FakeTdsServer::FakeTdsServer(Options options) : options_(std::move(options)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+// A TCP socket bound to a free port of 127.0.0.1, listening or not; its port goes to `port`.
+int BindLoopback(bool listening, int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (listener_ >= 0) ::close(listener_);
-        throw std::runtime_error("cannot listen on loopback");
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        (listening && ::listen(fd, 8) != 0) || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot bind a loopback port");
     }
-    port_ = ntohs(addr.sin_port);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+ClosedLoopbackPort::ClosedLoopbackPort() : fd_(BindLoopback(false, port_)) {}
+ClosedLoopbackPort::~ClosedLoopbackPort() { ::close(fd_); }
+
+FakeTdsServer::FakeTdsServer(Options options) : options_(std::move(options)) {
+    listener_ = BindLoopback(true, port_);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -409,6 +422,7 @@ void FakeTdsServer::session(int client) {
         return c.drain();
     }
     c.send(LoginAccepted(version, login, options_.collationLcid));
+    std::string database = login.database.empty() ? "master" : login.database;
 
     while (c.read(type, body)) {
         if (type == kAttention) {
@@ -427,6 +441,13 @@ void FakeTdsServer::session(int client) {
         }
         if (auto it = options_.results.find(sql); it != options_.results.end()) {
             c.send(ResultSet(version, it->second, options_.collationLcid));
+        } else if (sql.rfind("USE [", 0) == 0 && sql.back() == ']') {
+            Writer w(version);
+            const std::string to = sql.substr(5, sql.size() - 6);
+            DatabaseChanged(w, to, database);
+            database = to;
+            w.done(0, 0, 0);
+            c.send(w.data());
         } else {
             Writer w(version);
             w.done(0, 0, 0);

@@ -53,6 +53,21 @@ struct FakeTdsLogin {
     std::string user, password, server, database;
 };
 
+// A loopback port held bound but never listened on, so that a connection to
+// it is refused and no other program (or parallel test) can take it meanwhile.
+class ClosedLoopbackPort {
+public:
+    ClosedLoopbackPort();
+    ~ClosedLoopbackPort();
+    ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int port_ = 0;
+    int fd_ = -1;
+};
+
 class FakeTdsServer {
 public:
     struct Options {
@@ -62,7 +77,8 @@ public:
         std::uint32_t newestVersion = kTds74;
         // Windows collation of the server's text (LCID 0x0804, Chinese_PRC_CI_AS: code page 936).
         std::uint32_t collationLcid = 0x0804;
-        // Answers to batches by their exact text; any other batch gets an empty DONE.
+        // Answers to batches by their exact text; "USE [db]" changes the
+        // current database; any other batch gets an empty DONE.
         std::map<std::string, FakeTdsResult> results;
     };
 

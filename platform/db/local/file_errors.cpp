@@ -90,24 +90,24 @@ const AttachedDatabase* FirstRefusing(const std::vector<AttachedDatabase>& used,
 
 }  // namespace
 
-DbError SqliteError(sqlite3* db, int rc, const std::string& databases) {
+DbError SqliteError(sqlite3* db, int rc, const std::string& label) {
     const std::string detail = sqlite3_errmsg(db);
     switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return Describe(Fault::Locked, databases, detail);
+            return Describe(Fault::Locked, label, detail);
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            return Describe(Fault::Damaged, databases, detail);
+            return Describe(Fault::Damaged, label, detail);
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_READONLY:
         case SQLITE_IOERR:
-            return Describe(Fault::Unusable, databases, detail);
+            return Describe(Fault::Unusable, label, detail);
         case SQLITE_FULL:
-            return Describe(Fault::Full, databases, detail);
+            return Describe(Fault::Full, label, detail);
         default:
-            return Describe(Fault::Other, databases, detail);
+            return Describe(Fault::Other, label, detail);
     }
 }
 

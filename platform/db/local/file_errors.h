@@ -11,10 +11,10 @@ namespace quillan::db::local {
 
 struct AttachedDatabase;
 
-// A DbError for a failed SQLite call on one database file; `databases`
+// A DbError for a failed SQLite call on one database file; `label`
 // names it ("database 'X'"). Locked, damaged, unusable and full files get a
 // text of their own; anything else SQLite's.
-DbError SqliteError(sqlite3* db, int rc, const std::string& databases);
+DbError SqliteError(sqlite3* db, int rc, const std::string& label);
 
 // A DbError for a statement that failed with `rc` (`detail`: SQLite's text)
 // after it had attached `used`, writing `written` (null for a query). It
