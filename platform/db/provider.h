@@ -27,9 +27,18 @@ public:
     virtual std::string defaultDatabase() const = 0;
 };
 
+// The path rules a Data Source is read by.
+enum class PathStyle { Posix, Windows };
+
+// Whether `dataSource` names a local server directory rather than a SQL
+// Server: a value containing '/' under both rules (a SQL Server name never
+// holds one); under Windows rules also a drive-letter path ("C:\srv") and a
+// UNC path ("\\host\share\srv"), never "host\instance".
+bool NamesLocalServer(const std::string& dataSource, PathStyle style);
+
 // Opens a session from parsed connection properties, choosing the provider by
-// Data Source: a value containing '/' is a local server directory, anything
-// else a SQL Server name reached over ODBC.
+// Data Source under the rules of the system it runs on: a local server
+// directory, or else a SQL Server name reached over ODBC.
 std::unique_ptr<Session> OpenSession(const ConnectionProperties& props, int loginTimeoutSeconds);
 
 }  // namespace quillan::db

@@ -2,13 +2,17 @@
 // files in which Wine keeps the registry of its Windows programs. Read only;
 // every open reads the file anew, so nothing is cached between calls.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "platform/registry/registry.h"
@@ -50,14 +54,40 @@ bool IsPredefined(HKEY root) {
     return root == HKEY_CLASSES_ROOT || root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE || root == HKEY_USERS;
 }
 
-// A missing or unreadable file reads as an empty registry.
+// Far above any registry Wine writes; a larger file is no registry of ours.
+constexpr std::size_t kMaxRegistryBytes = std::size_t{64} << 20;
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// A missing or unreadable file reads as an empty registry, and so at once does
+// one that is no regular file (a FIFO would block, a device never end) or that
+// is larger than kMaxRegistryBytes.
 std::string ReadWholeFile(const std::string& file) {
     if (file.empty()) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in.bad() ? std::string() : std::move(text).str();
+    // Without O_NONBLOCK the open itself waits for a writer of a FIFO.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    const FdCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxRegistryBytes)
+        return {};
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return text;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {};
+        }
+        // The file may have grown since fstat.
+        if (text.size() + static_cast<std::size_t>(n) > kMaxRegistryBytes) return {};
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 bool IsLive(HKEY key) {

@@ -6,6 +6,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
+#include "platform/db/provider.h"
 #include "tests/platform/test_local_server_fixture.h"
 
 namespace quillan::db::local::testing {
@@ -78,6 +79,82 @@ TEST_F(ThroughConnection, EveryUseOfAClosedConnectionGivesThePlainDescription) {
         } catch (const DbError& e) {
             EXPECT_EQ(e.description(), "Operation is not allowed when the object is closed.");
         }
+    }
+}
+
+// A server directory whose only account tells which directory was opened.
+void MakeServer(const std::string& path, const std::string& accountName) {
+    CreateLogin(path, "SA", "pw", HashStrength::Fast);
+    RawDb(path + "/ZXSYSTEM.db")
+        .exec("CREATE TABLE ZA_ACCOUNT (CACC_ID TEXT, CACC_NAME TEXT); INSERT INTO ZA_ACCOUNT VALUES ('001', '" +
+              accountName + "');");
+}
+
+TEST(LocalServerPath, EveryCharacterOfThePathIsPartOfTheName) {
+    testsupport::TempDir root("quillan-paths");
+    // Each server beside a decoy that a path read as a URI would open instead
+    // ("%41" is "A", "?" starts a query, "#" a fragment, "//x" names a host).
+    const struct {
+        std::string name, decoy;
+    } cases[] = {
+        {"per%41cent", "perAcent"}, {"ask?mode=ro", "ask"},    {"hash#frag", "hash"},
+        {"mixed %20?#%", "mixed "}, {"服务器 %E6", "服务器 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeServer(root.file(c.decoy), "decoy");
+        MakeServer(root.file(c.name), "wanted");
+        // The path as the user types it, and the same directory written from "//" on.
+        for (const std::string& source : {root.file(c.name), "/" + root.file(c.name)}) {
+            SCOPED_TRACE(source);
+            Connection cn;
+            cn.Open(
+                "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=SA;PassWord = pw;Initial "
+                "Catalog=master;Data Source=" +
+                QuoteConnectionValue(source));
+            Recordset rs;
+            rs.Open("SELECT '[' + CACC_ID + ']'+CACC_NAME FROM ZXSYSTEM..ZA_ACCOUNT ORDER BY CACC_ID", cn);
+            ASSERT_EQ(rs.RecordCount(), 1);
+            rs.MoveFirst();
+            EXPECT_EQ(rs.Field(0), Text("[001]wanted"));
+            // Opened for writing too ("?mode=ro" is no mode).
+            cn.Execute("UPDATE ZXSYSTEM..ZA_ACCOUNT SET CACC_NAME = 'written' WHERE CACC_ID = '001'");
+            EXPECT_EQ(RawDb(root.file(c.name) + "/ZXSYSTEM.db").column("SELECT CACC_NAME FROM ZA_ACCOUNT"),
+                      std::vector<std::string>{"written"});
+            RawDb(root.file(c.name) + "/ZXSYSTEM.db").exec("UPDATE ZA_ACCOUNT SET CACC_NAME = 'wanted'");
+        }
+        EXPECT_EQ(RawDb(root.file(c.decoy) + "/ZXSYSTEM.db").column("SELECT CACC_NAME FROM ZA_ACCOUNT"),
+                  std::vector<std::string>{"decoy"});
+    }
+}
+
+TEST(LocalServerPath, ChosenByThePathRulesOfEachSystem) {
+    const struct {
+        std::string source;
+        bool posix, windows;
+    } cases[] = {
+        {"/srv/quillan", true, true},
+        {"./srv", true, true},
+        {"//srv/quillan", true, true},
+        {"C:/srv", true, true},
+        {"C:\\srv", false, true},
+        {"d:\\", false, true},
+        {"\\\\host\\share\\srv", false, true},
+        {"\\\\?\\C:\\srv", false, true},
+        {"host\\instance", false, false},
+        {".\\SQLEXPRESS", false, false},
+        {"(local)\\ERP", false, false},
+        {"(local)", false, false},
+        {"dbhost,1433", false, false},
+        {"tcp:dbhost,1433", false, false},
+        {"C:", false, false},
+        {"C:srv", false, false},
+        {"1:\\srv", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NamesLocalServer(c.source, PathStyle::Posix), c.posix) << c.source;
+        EXPECT_EQ(NamesLocalServer(c.source, PathStyle::Windows), c.windows) << c.source;
     }
 }
 

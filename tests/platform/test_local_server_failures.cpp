@@ -1,4 +1,15 @@
 // Command time-out, locked files and damaged files: a clear error and nothing written.
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "tests/platform/test_local_server_fixture.h"
@@ -49,34 +60,156 @@ TEST_F(SlowStatementTest, TimeoutInterruptsAndLeavesNothingHalfWritten) {
               (std::vector<std::vector<Value>>{{Int(123)}}));
 }
 
-TEST_F(LocalServerTest, LockedFileIsNamedAndNothingIsWritten) {
-    query("Select * from ZXSYSTEM..ZA_IDENTITY  where cAcc_ID = '001' and cVouchType='RD'");  // attached before
-    RawDb locker(file("ZXSYSTEM"));
-    locker.exec("BEGIN EXCLUSIVE");
-    for (const char* sql :
-         {kRepairRd, "Select * from ZXSYSTEM..ZA_IDENTITY  where cAcc_ID = '001' and cVouchType='RD'"}) {
-        const auto e = errorOf(sql, 1);
-        ASSERT_TRUE(e) << sql;
-        EXPECT_EQ(e->nativeCode(), 1222) << e->description();
-        EXPECT_NE(e->description().find("'ZXSYSTEM'"), std::string::npos) << e->description();
-        EXPECT_NE(e->description().find("locked"), std::string::npos) << e->description();
+const char* const kReadIdentity = "Select * from ZXSYSTEM..ZA_IDENTITY  where cAcc_ID = '001' and cVouchType='RD'";
+const char* const kReadMaximum = "Select MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) from ZXDATA_001_2010..RDRECORD";
+const char* const kInsertSa =
+    "INSERT INTO ZXSYSTEM..ZA_IDENTITY SELECT '001','SA', IsNull((SELECT MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) "
+    "FROM ZXDATA_001_2010..RDRECORD),0) ,0 ";
+
+std::string LockedText(const std::string& db) {
+    return "Lock request time out period exceeded: database '" + db +
+           "' is locked by another process; nothing was changed (database is locked).";
+}
+
+// Another process holds one file: the statement names that one database alone,
+// whether it reads or writes it, and changes nothing.
+TEST_F(LocalServerTest, LockedFileIsNamedAloneAndNothingIsWritten) {
+    const struct {
+        const char* database;
+        const char* lock;  // EXCLUSIVE: no one reads; IMMEDIATE: no one else writes
+        const char* sql;
+    } cases[] = {
+        {"ZXSYSTEM", "BEGIN EXCLUSIVE", kRepairRd},        {"ZXSYSTEM", "BEGIN EXCLUSIVE", kReadIdentity},
+        {"ZXSYSTEM", "BEGIN EXCLUSIVE", kInsertSa},        {"ZXSYSTEM", "BEGIN IMMEDIATE", kRepairRd},
+        {"ZXSYSTEM", "BEGIN IMMEDIATE", kInsertSa},        {"ZXDATA_001_2010", "BEGIN EXCLUSIVE", kRepairRd},
+        {"ZXDATA_001_2010", "BEGIN EXCLUSIVE", kInsertSa},
+    };
+    // Both files attached before, so that the lock is met inside the statement.
+    query(kReadIdentity);
+    query(kReadMaximum);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.database) + " " + c.lock + ": " + c.sql);
+        RawDb locker(file(c.database));
+        locker.exec(c.lock);
+        const auto e = errorOf(c.sql, 1);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->nativeCode(), 1222);
+        EXPECT_EQ(e->description(), LockedText(c.database));
+        locker.exec("ROLLBACK");
+        EXPECT_EQ(identityRows(), kBefore);
     }
-    locker.exec("ROLLBACK");
-    EXPECT_EQ(identityRows(), kBefore);
     query(kRepairRd);
     EXPECT_EQ(identityRows()[0], "001|RD|123|350");
 }
 
 TEST_F(LocalServerTest, LockedFileIsNamedWhenFirstAttached) {
-    RawDb locker(file("ZXDATA_001_2010"));
-    locker.exec("BEGIN EXCLUSIVE");
-    const auto e = errorOf(kRepairRd, 1);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->nativeCode(), 1222);
-    EXPECT_NE(e->description().find("'ZXDATA_001_2010'"), std::string::npos) << e->description();
-    locker.exec("ROLLBACK");
-    EXPECT_EQ(identityRows(), kBefore);
+    for (const char* database : {"ZXSYSTEM", "ZXDATA_001_2010"}) {
+        SCOPED_TRACE(database);
+        session_.reset();  // a new session attaches every file anew
+        RawDb locker(file(database));
+        locker.exec("BEGIN EXCLUSIVE");
+        const auto e = errorOf(kRepairRd, 1);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->nativeCode(), 1222);
+        EXPECT_EQ(e->description(), LockedText(database));
+        locker.exec("ROLLBACK");
+        EXPECT_EQ(identityRows(), kBefore);
+    }
 }
+
+#ifndef _WIN32
+// The rollback journal beside ZXSYSTEM's file, which every write of it opens
+// first, made unwritable in three ways that a user meets: a name where no
+// file can be made (SQLite opens journals without following links), a file
+// size limit, and a full device. Either way ZXDATA is read well and only the
+// write of ZXSYSTEM fails.
+class UnwritableSystemTest : public LocalServerTest {
+protected:
+    std::string journal() const { return file("ZXSYSTEM") + "-journal"; }
+    void TearDown() override { std::remove(journal().c_str()); }
+
+    void expectNothingChangedAndRepairWorksAgain() {
+        std::remove(journal().c_str());
+        EXPECT_EQ(identityRows(), kBefore);
+        query(kRepairRd);
+        EXPECT_EQ(identityRows()[0], "001|RD|123|350");
+    }
+};
+
+// The process may write no file past `bytes` while it lives; SIGXFSZ is ignored
+// so that a write past it fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(UnwritableSystemTest, RefusedWriteNamesTheSystemDatabaseAlone) {
+    query(kReadMaximum);
+    ASSERT_EQ(::symlink(dir.file("no-such-directory/journal").c_str(), journal().c_str()), 0) << std::strerror(errno);
+    for (const char* sql : {kRepairRd, kInsertSa}) {
+        SCOPED_TRACE(sql);
+        const auto e = errorOf(sql);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->description(),
+                  "The file of database 'ZXSYSTEM' cannot be written; nothing was changed (unable to open database "
+                  "file).");
+    }
+    EXPECT_EQ(query(kReadIdentity).rows.size(), 1u);  // reading goes on
+    expectNothingChangedAndRepairWorksAgain();
+}
+
+TEST_F(UnwritableSystemTest, WriteCutShortNamesTheSystemDatabaseAlone) {
+    query(kReadIdentity);
+    query(kReadMaximum);
+    for (const char* sql : {kRepairRd, kInsertSa}) {
+        SCOPED_TRACE(sql);
+        std::optional<DbError> e;
+        {
+            // Room for the journal's header, not for the first page it saves.
+            const FileSizeLimit limit(1024);
+            e = errorOf(sql);
+        }
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->description(),
+                  "The file of database 'ZXSYSTEM' cannot be written; nothing was changed (disk I/O error).");
+    }
+    expectNothingChangedAndRepairWorksAgain();
+}
+
+TEST_F(UnwritableSystemTest, FullDiskNamesTheDatabaseThatCouldNotBeWritten) {
+    query(kReadMaximum);
+    for (const char* sql : {kRepairRd, kInsertSa}) {
+        SCOPED_TRACE(sql);
+        // A node of the kernel's always-full device (1, 7) where the journal goes;
+        // the failed write removes it again. Making one takes root.
+        if (::mknod(journal().c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0)
+            GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+        const auto e = errorOf(sql);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->description(),
+                  "The disk is full: database 'ZXSYSTEM' could not be written; nothing was changed (database or "
+                  "disk is full).");
+        std::remove(journal().c_str());
+    }
+    expectNothingChangedAndRepairWorksAgain();
+}
+#endif  // links, file size limits and device nodes of POSIX
 
 void Overwrite(const std::string& path, std::streamoff at, const std::string& bytes) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -105,11 +238,22 @@ TEST_F(LocalServerTest, DamagedPagesAreNamed) {
             "CREATE TABLE WIDE (ID INTEGER, pad TEXT);"
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
             "INSERT INTO WIDE SELECT i, printf('%0200d', i) FROM n;");
+    query(kReadIdentity);
     // Garbage over the middle of the file: the table's pages, not the header.
     Overwrite(file("ZXDATA_001_2010"), 200 * 1024, std::string(64 * 1024, '\xA5'));
-    const auto e = errorOf("Select MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) from ZXDATA_001_2010..WIDE");
-    ASSERT_TRUE(e);
-    EXPECT_NE(e->description().find("'ZXDATA_001_2010'"), std::string::npos) << e->description();
+    // Read alone, or read for a write of the sound ZXSYSTEM: the damaged one is named.
+    for (const char* sql :
+         {"Select MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) from ZXDATA_001_2010..WIDE",
+          "INSERT INTO ZXSYSTEM..ZA_IDENTITY SELECT '001','SA', IsNull((SELECT MAX(CAST(RIGHT(isnull(ID,0),7) AS "
+          "INT)) FROM ZXDATA_001_2010..WIDE),0) ,0 "}) {
+        SCOPED_TRACE(sql);
+        const auto e = errorOf(sql);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->description(),
+                  "The file of database 'ZXDATA_001_2010' is damaged or is not a database (database disk image is "
+                  "malformed).");
+    }
+    EXPECT_EQ(identityRows(), kBefore);
 }
 
 TEST_F(LocalServerTest, DamagedMasterRefusesTheLoginClearly) {

@@ -3,15 +3,16 @@
 
 #include <string>
 
-#include "tests/platform/sql_server_props.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/db_error.h"
 #include "platform/db/odbc/odbc_session.h"
 #include "platform/db/odbc/sql_server_connection_string.h"
+#include "tests/platform/sql_server_props.h"
 
 using quillan::db::ConnectionProperties;
 using quillan::db::DbError;
 using quillan::db::odbc::BuildSqlServerConnectionString;
+using quillan::db::odbc::CheckSqlServerNameLength;
 using quillan::db::odbc::EscapeFreeTdsValue;
 using quillan::db::odbc::EscapeOdbcValue;
 using quillan::db::odbc::ParseDataSource;
@@ -44,6 +45,38 @@ TEST(EscapeOdbcValue, AlwaysBracesAndDoublesClosingBraces) {
 
 TEST(EscapeOdbcValue, RefusesNul) { EXPECT_THROW(EscapeOdbcValue(std::string("a\0b", 3)), DbError); }
 
+TEST(CheckSqlServerNameLength, CountsUtf16UnitsAsSqlServerDoes) {
+    auto repeat = [](const std::string& piece, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    const struct {
+        std::string value;
+        bool accepted;
+    } cases[] = {
+        {"", true},
+        {std::string(128, 'p'), true},
+        {std::string(129, 'p'), false},
+        {repeat("密", 128), true},
+        {repeat("密", 129), false},
+        {repeat("\xF0\x9F\x98\x80", 64), true},  // a character outside the BMP counts twice
+        {repeat("\xF0\x9F\x98\x80", 65), false},
+    };
+    for (const auto& c : cases) {
+        if (c.accepted) {
+            EXPECT_NO_THROW(CheckSqlServerNameLength(c.value, "password")) << c.value.size();
+        } else {
+            EXPECT_THROW(CheckSqlServerNameLength(c.value, "password"), DbError) << c.value.size();
+        }
+    }
+    try {
+        CheckSqlServerNameLength(repeat("\xF0\x9F\x98\x80", 65), "password");
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.description(), "The password has 130 characters; SQL Server takes at most 128.");
+    }
+}
+
 #ifndef _WIN32  // FreeTDS forms; on Windows the system's driver reads the name itself
 TEST(EscapeFreeTdsValue, BracesUnlessAClosingBraceForbidsThem) {
     const EscapeCase cases[] = {
@@ -53,14 +86,27 @@ TEST(EscapeFreeTdsValue, BracesUnlessAClosingBraceForbidsThem) {
     for (const auto& c : cases) EXPECT_EQ(EscapeFreeTdsValue(c.value, "password"), c.expected) << c.value;
 }
 
-TEST(EscapeFreeTdsValue, RefusesWhatNoFormCarriesWhole) {
-    const std::string values[] = {"a};b", "x;SERVER={evil}", "{a}", std::string("a}\0", 3)};
-    for (const std::string& value : values) {
+TEST(EscapeFreeTdsValue, RefusesWhatNoFormCarriesWholeAndSaysWhy) {
+    const std::string both = "The FreeTDS driver cannot take a password that holds both \"}\" and \";\".";
+    const std::string brace = "The FreeTDS driver cannot take a password that begins with \"{\" and holds \"}\".";
+    const std::string nul = "The FreeTDS driver cannot take a password that holds a NUL character.";
+    const EscapeCase cases[] = {
+        {"a};b", both},
+        {"x;SERVER={evil}", both},
+        {"};", both},
+        {"{a}", brace},
+        {"{ab}", brace},
+        {"{}", brace},
+        {"{x}y", brace},
+        {std::string("a}\0", 3), nul},
+        {std::string("a\0", 2), nul},
+    };
+    for (const auto& c : cases) {
         try {
-            EscapeFreeTdsValue(value, "password");
-            ADD_FAILURE() << "accepted " << value;
+            EscapeFreeTdsValue(c.value, "password");
+            ADD_FAILURE() << "accepted " << c.value;
         } catch (const DbError& e) {
-            EXPECT_NE(e.description().find("password"), std::string::npos) << e.description();
+            EXPECT_EQ(e.description(), c.expected) << c.value;
         }
     }
 }
@@ -103,7 +149,6 @@ TEST(ParseDataSource, RefusesAPortThatIsNoPort) {
     }
 }
 
-
 TEST(BuildSqlServerConnectionString, WritesEveryValueInItsOwnField) {
     struct Case {
         ConnectionProperties props;
@@ -112,19 +157,19 @@ TEST(BuildSqlServerConnectionString, WritesEveryValueInItsOwnField) {
     const Case cases[] = {
         {SqlServerProps("(local)", "SA", ""),
          "DRIVER={FreeTDS};SERVER={localhost};PORT={1433};UID={SA};PWD={};DATABASE={master};"
-         "TDS_Version={7.4};ClientCharset={UTF-8};"},
+         "TDS_Version={7.1};ClientCharset={UTF-8};"},
         {SqlServerProps("db1\\ERP", "sa", "p;w=1"),
          "DRIVER={FreeTDS};SERVER={db1\\ERP};UID={sa};PWD={p;w=1};DATABASE={master};"
-         "TDS_Version={7.4};ClientCharset={UTF-8};"},
+         "TDS_Version={7.1};ClientCharset={UTF-8};"},
         {SqlServerProps("db1\\ERP,1500", "sa", " x "),
          "DRIVER={FreeTDS};SERVER={db1\\ERP};PORT={1500};UID={sa};PWD={ x };DATABASE={master};"
-         "TDS_Version={7.4};ClientCharset={UTF-8};"},
+         "TDS_Version={7.1};ClientCharset={UTF-8};"},
         {SqlServerProps("db1", "o'brien \"q\"", "a}b=c", ""),
          "DRIVER={FreeTDS};SERVER={db1};PORT={1433};UID={o'brien \"q\"};PWD=a}b=c;"
-         "TDS_Version={7.4};ClientCharset={UTF-8};"},
+         "TDS_Version={7.1};ClientCharset={UTF-8};"},
         {SqlServerProps("db1", "sa", "x;SERVER=evil;PORT=1", "ZX库;DumpFile=/tmp/x"),
          "DRIVER={FreeTDS};SERVER={db1};PORT={1433};UID={sa};PWD={x;SERVER=evil;PORT=1};"
-         "DATABASE={ZX库;DumpFile=/tmp/x};TDS_Version={7.4};ClientCharset={UTF-8};"},
+         "DATABASE={ZX库;DumpFile=/tmp/x};TDS_Version={7.1};ClientCharset={UTF-8};"},
     };
     for (const auto& c : cases) EXPECT_EQ(BuildSqlServerConnectionString(c.props, "FreeTDS"), c.expected);
 }
@@ -141,10 +186,12 @@ TEST(BuildSqlServerConnectionString, ReadsTheKeysOfTheParsedOleDbString) {
         "Data Source=srv,1533");
     EXPECT_EQ(BuildSqlServerConnectionString(p, "FreeTDS"),
               "DRIVER={FreeTDS};SERVER={srv};PORT={1533};UID={sa};PWD={a;b};DATABASE={master};"
-              "TDS_Version={7.4};ClientCharset={UTF-8};");
+              "TDS_Version={7.1};ClientCharset={UTF-8};");
 }
 
 TEST(BuildSqlServerConnectionString, RefusesAValueThatCannotStayWhole) {
+    EXPECT_THROW(BuildSqlServerConnectionString(SqlServerProps("db1", "sa", std::string(129, 'x')), "FreeTDS"),
+                 DbError);
     EXPECT_THROW(BuildSqlServerConnectionString(SqlServerProps("db1", "sa", "a};DumpFile=/tmp/x"), "FreeTDS"), DbError);
     EXPECT_THROW(BuildSqlServerConnectionString(SqlServerProps("db1", "sa}x;", "pw"), "FreeTDS"), DbError);
     EXPECT_THROW(BuildSqlServerConnectionString(SqlServerProps("db1,port", "sa", "pw"), "FreeTDS"), DbError);

@@ -1,12 +1,20 @@
 // The registry calls against Wine registry files written by the tests.
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,6 +188,58 @@ TEST_F(RegistryTest, MissingPrefixKeyOrFileIsAnEmptyRegistry) {
     open("Software\\Quillan\\Other", reg::ERROR_FILE_NOT_FOUND);
     // The key exists without values.
     EXPECT_EQ(read("DisplayName").rc, reg::ERROR_FILE_NOT_FOUND);
+}
+
+// Opens the test key on a thread of its own; a reader stuck on a FIFO is let
+// go (a writer that opens and closes ends its read) and counted as a failure.
+reg::LONG OpenWithinBound(const std::string& fifoToRelease) {
+    auto opening = std::async(std::launch::async, [] {
+        reg::HKEY key = nullptr;
+        const reg::LONG rc =
+            reg::RegOpenKeyExA(reg::HKEY_LOCAL_MACHINE, "Software\\Quillan\\Test", 0, reg::KEY_QUERY_VALUE, &key);
+        if (rc == reg::ERROR_SUCCESS) reg::RegCloseKey(key);
+        return rc;
+    });
+    // Not a speed test: a blocked read never ends by itself.
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the registry read waits on " << fifoToRelease;
+        ::close(::open(fifoToRelease.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    return opening.get();
+}
+
+TEST_F(RegistryTest, FileThatIsNoRegularFileIsAnEmptyRegistryAtOnce) {
+    // A FIFO would block the start-up for good; the same behind a link.
+    const std::string fifo = prefix_.file("registry.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const std::string& link : {std::string(), fifo}) {
+        SCOPED_TRACE(link.empty() ? "FIFO" : "link to a FIFO");
+        std::filesystem::remove(prefix_.file("system.reg"));
+        if (link.empty())
+            ASSERT_EQ(::mkfifo(prefix_.file("system.reg").c_str(), 0600), 0) << std::strerror(errno);
+        else
+            std::filesystem::create_symlink(link, prefix_.file("system.reg"));
+        EXPECT_EQ(OpenWithinBound(prefix_.file("system.reg")), reg::ERROR_FILE_NOT_FOUND);
+    }
+    // A device reads without end; the first open refuses it.
+    std::filesystem::remove(prefix_.file("system.reg"));
+    std::filesystem::create_symlink("/dev/zero", prefix_.file("system.reg"));
+    open("Software\\Quillan\\Test", reg::ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, FileLargerThanTheCapIsAnEmptyRegistry) {
+    constexpr std::uintmax_t kCap = std::uintmax_t{64} << 20;
+    // The key at the start, then zeros (a sparse file) up to the size given.
+    for (const std::uintmax_t size : {kCap, kCap + 1}) {
+        SCOPED_TRACE(size);
+        writeSystemReg(kHeader + kSection + "\"DisplayName\"=\"x\"\n");
+        std::filesystem::resize_file(prefix_.file("system.reg"), size);
+        const reg::LONG expected = size <= kCap ? reg::ERROR_SUCCESS : reg::ERROR_FILE_NOT_FOUND;
+        reg::HKEY key = open("Software\\Quillan\\Test", expected);
+        if (key) {
+            EXPECT_EQ(reg::RegCloseKey(key), reg::ERROR_SUCCESS);
+        }
+    }
 }
 
 TEST_F(RegistryTest, MalformedLinesAreSkipped) {

@@ -36,23 +36,6 @@ SqlType TypeOfDeclaration(std::string decl) {
     return SqlType::Unknown;
 }
 
-// A file name as an SQLite URI that opens an existing file only: ATTACH
-// would otherwise create a missing file.
-std::string ExistingFileUri(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        } else {
-            uri += static_cast<char>(c);
-        }
-    }
-    return uri + "?mode=rw";
-}
-
 std::string Quoted(const std::string& id) {
     std::string r = "\"";
     for (char c : id) r += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -60,6 +43,36 @@ std::string Quoted(const std::string& id) {
 }
 
 }  // namespace
+
+std::string SqliteFileUri(const std::string& path, const char* mode) {
+    // The UTF-8 text as a path, with '/' wherever the system separates names.
+    const std::filesystem::path native(std::u8string(path.begin(), path.end()));
+    const std::u8string generic = native.generic_u8string();
+    std::string uri = "file:";
+    // An empty authority in front of an absolute path, so that a path that
+    // begins with "//" stays a path; a drive ("C:", Windows only) gets the
+    // '/' in front that a URI path needs.
+    const bool absolute = !generic.empty() && generic[0] == u8'/';
+    const bool drive = !absolute && native.has_root_name();
+    if (absolute)
+        uri += "//";
+    else if (drive)
+        uri += "///";
+    static const char* hex = "0123456789ABCDEF";
+    for (const char8_t u : generic) {
+        const auto c = static_cast<unsigned char>(u);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || (drive && c == ':');
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?mode=" + mode;
+}
 
 std::string LowerAscii(std::string s) {
     for (char& c : s)
@@ -72,27 +85,6 @@ const ColumnInfo* TableInfo::find(const std::string& column) const {
     for (const ColumnInfo& c : columns)
         if (LowerAscii(c.name) == wanted) return &c;
     return nullptr;
-}
-
-DbError SqliteError(sqlite3* db, int rc, const std::string& databases) {
-    const std::string detail = sqlite3_errmsg(db);
-    switch (rc & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return DbError("Lock request time out period exceeded: " + databases +
-                               " is locked by another process; nothing was changed (" + detail + ").",
-                           kErrLockTimeout);
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return DbError("The file of " + databases + " is damaged or is not a database (" + detail + ").");
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_READONLY:
-        case SQLITE_IOERR:
-            return DbError("The file of " + databases + " cannot be used (" + detail + ").");
-        default:
-            return DbError("The local server could not run the statement: " + detail + ".");
-    }
 }
 
 Catalog::Catalog(sqlite3* db, std::string directory) : db_(db), directory_(std::move(directory)) {}
@@ -125,10 +117,12 @@ const AttachedDatabase& Catalog::attach(const std::string& name) {
     Entry entry;
     entry.db.name = std::filesystem::path(*file).stem().string();
     entry.db.alias = "db" + std::to_string(nextAlias_++);
+    entry.db.file = *file;
     const std::string label = "database '" + entry.db.name + "'";
     {
         Stmt stmt = Prepare(db_, "ATTACH DATABASE ?1 AS " + Quoted(entry.db.alias), label);
-        const std::string uri = ExistingFileUri(*file);
+        // mode=rw: ATTACH would otherwise create a file that vanished meanwhile.
+        const std::string uri = SqliteFileUri(*file, "rw");
         sqlite3_bind_text(stmt.get(), 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(stmt.get());
         if (rc != SQLITE_DONE) throw SqliteError(db_, rc, label);
@@ -146,6 +140,13 @@ const AttachedDatabase& Catalog::attach(const std::string& name) {
     }
     entry.lastUse = ++clock_;
     return attached_.emplace(key, std::move(entry)).first->second.db;
+}
+
+std::vector<AttachedDatabase> Catalog::inUse() const {
+    std::vector<AttachedDatabase> out;
+    for (const std::string& key : inUse_)
+        if (auto it = attached_.find(key); it != attached_.end()) out.push_back(it->second.db);
+    return out;
 }
 
 std::optional<TableInfo> Catalog::findTable(const AttachedDatabase& db, const std::string& table) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/db_error.h"
+#include "platform/db/local/file_errors.h"
 
 struct sqlite3;
 
@@ -30,6 +31,7 @@ struct TableInfo {
 struct AttachedDatabase {
     std::string name;   // as its file is named, e.g. ZXSYSTEM
     std::string alias;  // schema name inside the session's connection
+    std::string file;   // its SQLite file
 };
 
 // The databases of one session's directory, attached to its connection on
@@ -46,6 +48,9 @@ public:
     // 911 when it does not exist, and a clear error when its file is locked,
     // damaged or no database at all.
     const AttachedDatabase& attach(const std::string& name);
+
+    // The databases the current statement has attached so far.
+    std::vector<AttachedDatabase> inUse() const;
 
     // The table of `db` named `table` (case-insensitively), if there is one.
     std::optional<TableInfo> findTable(const AttachedDatabase& db, const std::string& table);
@@ -65,9 +70,10 @@ private:
     int nextAlias_ = 1;
 };
 
-// A DbError for a failed SQLite call, naming `databases` (a description of
-// the databases concerned) where the file is the cause: locked or damaged.
-DbError SqliteError(sqlite3* db, int rc, const std::string& databases);
+// The SQLite URI of a file (mode "ro", "rw" or "rwc"): every character of
+// the path but letters, digits and "/-._~" is percent-encoded, so that none
+// of it ("%", "?", "#", a leading "//") is read as URI syntax.
+std::string SqliteFileUri(const std::string& path, const char* mode);
 
 std::string LowerAscii(std::string s);
 

@@ -44,7 +44,7 @@ public:
             const Statement statement = ParseStatement(sql);
             catalog_.beginStatement();
             const Translation t = Translate(statement, catalog_, current_);
-            return run(t);
+            return run(t, WrittenDatabase(statement));
         } catch (const DbError&) {
             if (timedOut_) throw DbError("Query timeout expired");
             throw;
@@ -100,17 +100,34 @@ private:
         return 1;
     }
 
-    DbError failure(int rc, const Translation& t) const {
-        if (timedOut_) return DbError("Query timeout expired");
-        if (functionError_.number != 0) return DbError(functionError_.message, functionError_.number);
-        return SqliteError(db_, rc, t.databases);
+    // The database an UPDATE or INSERT writes, lower-cased; empty for a query.
+    std::string WrittenDatabase(const Statement& statement) const {
+        if (const auto* u = std::get_if<UpdateStmt>(&statement))
+            return LowerAscii(u->target.database.value_or(current_));
+        if (const auto* i = std::get_if<InsertSelectStmt>(&statement))
+            return LowerAscii(i->target.database.value_or(current_));
+        return {};
     }
 
-    ResultTable run(const Translation& t) {
+    // Why a statement failed. `stmt` is finalized first: the files are looked
+    // at without the locks that the failed statement still held.
+    DbError failure(int rc, Stmt& stmt, const std::string& written) const {
+        if (timedOut_) return DbError("Query timeout expired");
+        if (functionError_.number != 0) return DbError(functionError_.message, functionError_.number);
+        const std::string detail = sqlite3_errmsg(db_);
+        stmt.reset();
+        const std::vector<AttachedDatabase> used = catalog_.inUse();
+        const AttachedDatabase* target = nullptr;
+        for (const AttachedDatabase& db : used)
+            if (LowerAscii(db.name) == written) target = &db;
+        return StatementFileError(rc, detail, used, target);
+    }
+
+    ResultTable run(const Translation& t, const std::string& written) {
         sqlite3_stmt* raw = nullptr;
         const int prc = sqlite3_prepare_v2(db_, t.sql.c_str(), static_cast<int>(t.sql.size()), &raw, nullptr);
         Stmt stmt(raw);
-        if (prc != SQLITE_OK) throw failure(prc, t);
+        if (prc != SQLITE_OK) throw failure(prc, stmt, written);
         for (std::size_t i = 0; i < t.textParameters.size(); ++i) {
             const std::string& v = t.textParameters[i];
             sqlite3_bind_text(raw, static_cast<int>(i + 1), v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
@@ -143,7 +160,7 @@ private:
             }
             result.rows.push_back(std::move(row));
         }
-        if (rc != SQLITE_DONE) throw failure(rc, t);
+        if (rc != SQLITE_DONE) throw failure(rc, stmt, written);
         return result;
     }
 

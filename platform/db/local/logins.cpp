@@ -38,7 +38,8 @@ DbError NoServer(const std::string& directory, const std::string& why) {
 
 Db OpenMaster(const std::string& file, int flags) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    const char* mode = (flags & SQLITE_OPEN_CREATE) ? "rwc" : (flags & SQLITE_OPEN_READWRITE) ? "rw" : "ro";
+    const int rc = sqlite3_open_v2(SqliteFileUri(file, mode).c_str(), &raw, flags | SQLITE_OPEN_URI, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) throw SqliteError(raw, rc, "database 'master'");
     sqlite3_busy_timeout(raw, kBusyMilliseconds);

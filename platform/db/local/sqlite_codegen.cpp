@@ -82,17 +82,12 @@ public:
         } else {
             insert(std::get<InsertSelectStmt>(statement));
         }
-        out_.databases = (databases_.size() == 1 ? "database " : "databases ");
-        for (std::size_t i = 0; i < databases_.size(); ++i) out_.databases += (i ? ", '" : "'") + databases_[i] + "'";
         return std::move(out_);
     }
 
 private:
     std::pair<AttachedDatabase, TableInfo> table(const TableName& name) {
         const AttachedDatabase db = catalog_.attach(name.database.value_or(current_));
-        bool seen = false;
-        for (const auto& d : databases_) seen |= d == db.name;
-        if (!seen) databases_.push_back(db.name);
         std::optional<TableInfo> info = catalog_.findTable(db, name.table);
         if (!info) throw InvalidObjectError(name.written);
         return {db, std::move(*info)};
@@ -406,7 +401,6 @@ private:
     Catalog& catalog_;
     std::string current_;
     Translation out_;
-    std::vector<std::string> databases_;
     int nextTable_ = 0;
 };
 

@@ -15,7 +15,6 @@ struct Translation {
     std::vector<std::string> textParameters;  // bound to ?1, ?2, ... in order
     std::vector<std::string> columns;         // result column names, as SQL Server reports them
     bool hasResultSet = false;
-    std::string databases;  // "database 'X'" or "databases 'X', 'Y'", for lock and damage errors
 };
 
 // Resolves every name (attaching the databases it needs) and checks it as

@@ -138,13 +138,27 @@ std::string SqlServerDriver() {
 }
 
 std::string EscapeFreeTdsValue(const std::string& value, const std::string& what) {
+    // A NUL would end the value early inside the driver manager.
+    if (value.find('\0') != std::string::npos)
+        throw DbError("The FreeTDS driver cannot take a " + what + " that holds a NUL character.");
     if (value.find('}') == std::string::npos) return EscapeOdbcValue(value);
     // FreeTDS ends a braced value at the first "};" and keeps "}}" as two
     // characters, while the driver manager reads "}}" as one: a '}' can only
-    // stand in a bare value, which both end at the first ';'.
-    if (value.find(';') != std::string::npos || value.front() == '{' || value.find('\0') != std::string::npos)
+    // stand in a bare value, which both end at the first ';' and both read as
+    // braced when it begins with '{'.
+    if (value.find(';') != std::string::npos)
         throw DbError("The FreeTDS driver cannot take a " + what + " that holds both \"}\" and \";\".");
+    if (value.front() == '{')
+        throw DbError("The FreeTDS driver cannot take a " + what + " that begins with \"{\" and holds \"}\".");
     return value;
+}
+
+void CheckSqlServerNameLength(const std::string& value, const std::string& what) {
+    // SQL Server counts in UTF-16 units; the drivers cut a longer value silently.
+    const size_t units = Utf8ToUtf16(value).size();
+    if (units > kSqlServerMaxNameLength)
+        throw DbError("The " + what + " has " + std::to_string(units) + " characters; SQL Server takes at most " +
+                      std::to_string(kSqlServerMaxNameLength) + ".");
 }
 
 std::string BuildSqlServerConnectionString(const ConnectionProperties& props, const std::string& driver) {
@@ -152,6 +166,9 @@ std::string BuildSqlServerConnectionString(const ConnectionProperties& props, co
     const std::string password = firstOf(props, {"Password", "PWD"});
     const std::string database = firstOf(props, {"Initial Catalog", "Database"});
     const std::string source = props.valueOr("Data Source", "");
+    CheckSqlServerNameLength(user, "login name");
+    CheckSqlServerNameLength(password, "password");
+    CheckSqlServerNameLength(database, "database name");
 
 #ifdef _WIN32
     // The system's driver reads "(local)", "host\instance" and "host,port" itself.
@@ -172,10 +189,16 @@ std::string BuildSqlServerConnectionString(const ConnectionProperties& props, co
     out += ";UID=" + EscapeFreeTdsValue(user, "login name");
     out += ";PWD=" + EscapeFreeTdsValue(password, "password");
     if (!database.empty()) out += ";DATABASE=" + EscapeFreeTdsValue(database, "database name");
-    // A fixed version: with "auto", FreeTDS 1.3 waits without end for a server
-    // that accepts the connection but never answers, past the login time-out.
-    // SQL Server answers a newer client with its own version.
-    out += ";TDS_Version=" + EscapeOdbcValue("7.4");
+    // A fixed 7.1, the version of SQL Server 2000, which every later server
+    // still accepts and answers in kind. With a newer version FreeTDS reads a
+    // 2000 server's refusal, which carries no acknowledgement of the older
+    // version, in the newer form and waits out the login time-out before it
+    // shows the server's message; with "auto" it may send the login again (a
+    // second failed try against a lock-out policy) and, against a server that
+    // takes the connection but never answers, waits past the time-out.
+    // Everything the tool reads comes through 7.1 alike: int, bigint and
+    // varchar in the code page of the column's collation.
+    out += ";TDS_Version=" + EscapeOdbcValue("7.1");
     out += ";ClientCharset=" + EscapeOdbcValue("UTF-8");
     // FreeTDS keeps the closing brace of a braced value that ends the string.
     out += ';';

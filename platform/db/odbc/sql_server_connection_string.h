@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/db/connection_string.h"
@@ -27,13 +28,23 @@ std::string SqlServerDriver();
 
 // One value for the FreeTDS driver, read alike by it and by the driver
 // manager: in braces as EscapeOdbcValue writes it when it holds no '}', else
-// bare. Throws DbError, naming `what`, for a value that holds both '}' and ';'
-// (or begins with '{'), which no form carries whole to FreeTDS.
+// bare. Throws DbError, naming `what` and the reason, for a value that no form
+// carries whole to FreeTDS: one holding NUL, one holding both '}' and ';', and
+// one that begins with '{' and holds '}'.
 std::string EscapeFreeTdsValue(const std::string& value, const std::string& what);
+
+// SQL Server's limit for a login name, a password and a database name, in
+// UTF-16 units as the login record carries them.
+inline constexpr size_t kSqlServerMaxNameLength = 128;
+
+// Throws DbError, naming `what`, for a value over kSqlServerMaxNameLength.
+void CheckSqlServerNameLength(const std::string& value, const std::string& what);
 
 // The ODBC connection string for the OLE DB properties (Data Source, User ID,
 // Password, Initial Catalog); every value written by EscapeFreeTdsValue (on
 // Windows by EscapeOdbcValue), so that no typed text adds or changes a keyword.
+// A login name, password or database name over SQL Server's limit is refused
+// before anything is sent.
 std::string BuildSqlServerConnectionString(const ConnectionProperties& props, const std::string& driver);
 
 }  // namespace quillan::db::odbc
