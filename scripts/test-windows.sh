@@ -32,7 +32,7 @@ say() { printf '== %s (%ss)\n' "$*" "$(($(date +%s) - started))"; }
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
   dpkg-dev googletest tcl autoconf automake libtool locales cmake ninja-build make xz-utils
-  # the native build of the Linux reader's test, and the host ODBC that Wine's hands its calls to
+  # the native build of the Linux reader's test, and the host's ODBC, to which Wine hands its ODBC calls
   g++ pkgconf libsqlite3-dev libsodium-dev unixodbc-dev unixodbc libsqliteodbc libgtest-dev libgmock-dev
 )
 missing=()
@@ -49,6 +49,28 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 wine64=/usr/lib/wine/wine64
 [ -x "$wine64" ] || wine64=$(command -v wine64 || command -v wine)
+
+# --- Wine -----------------------------------------------------------------------
+# A prefix of our own; no Mono or Gecko installer is asked for, nothing is
+# drawn on a display. The zh_CN locale, made here, gives Wine the code page 936.
+locales=$out/locale
+if [ ! -d "$locales/zh_CN.UTF-8" ]; then
+  mkdir -p "$locales"
+  localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8"
+fi
+export WINEPREFIX=$out/wine-prefix
+wine_env=(-u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$WINEPREFIX" WINEARCH=win64 WINEDEBUG=-all
+  "WINEDLLOVERRIDES=mscoree,mshtml=" LOCPATH="$locales" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8)
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# Made while the libraries build; waited for before the first test runs.
+prefix_pid=""
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  say "making the Wine prefix"
+  (env "${wine_env[@]}" "$wine64" wineboot -i >/dev/null 2>&1 || true; wineserver -w) &
+  prefix_pid=$!
+fi
+emulator=$(IFS=';'; echo "env;${wine_env[*]};$wine64")
+
 
 deps=$out/deps
 prefix=$deps/prefix
@@ -158,26 +180,6 @@ if [ ${#pids[@]} -gt 0 ]; then
   [ $failed -eq 0 ] || exit 1
 fi
 
-# --- Wine -----------------------------------------------------------------------
-# A prefix of our own; no Mono or Gecko installer is asked for, nothing is
-# drawn on a display. The zh_CN locale, made here, gives Wine the code page 936.
-locales=$out/locale
-if [ ! -d "$locales/zh_CN.UTF-8" ]; then
-  mkdir -p "$locales"
-  localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8"
-fi
-export WINEPREFIX=$out/wine-prefix
-wine_env=(-u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$WINEPREFIX" WINEARCH=win64 WINEDEBUG=-all
-  "WINEDLLOVERRIDES=mscoree,mshtml=" LOCPATH="$locales" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8)
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  say "making the Wine prefix"
-  env "${wine_env[@]}" "$wine64" wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-  [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
-fi
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-emulator=$(IFS=';'; echo "env;${wine_env[*]};$wine64")
-
 # --- the project ----------------------------------------------------------------
 # The Linux build of the registry reader's test, made beside the cross-build:
 # it reads the prefix that the Windows tests write.
@@ -186,6 +188,17 @@ native=$out/native
   -DQUILLAN_BUILD_BENCH=OFF >/dev/null &&
   cmake --build "$native" -j "$jobs" --target platform_test_registry_wine_prefix) >"$out/native.log" 2>&1 &
 native_pid=$!
+
+if [ -n "$prefix_pid" ]; then
+  wait "$prefix_pid"
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
+fi
+# One Wine server for all test programs: one that ends after each program's
+# last one leaves a new program starting at that moment without a server. Its
+# first program starts Wine's own services, which live on with the server and
+# keep that program's output open: let that be one whose output nobody reads.
+wineserver -p
+env "${wine_env[@]}" "$wine64" cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 say "building the project for Windows"
 cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQUILLAN_MINGW_PREFIX="$prefix" \
@@ -196,7 +209,8 @@ cmake --build "$out/build" -j "$jobs"
 
 say "running the tests under Wine"
 ctest --test-dir "$out/build" -j "$jobs" --output-on-failure
-wineserver -w # Wine writes system.reg when its server ends
+wineserver -k # the server writes system.reg as it ends
+wineserver -w
 
 say "reading the prefix that the Windows tests wrote through the Linux reader"
 if ! wait "$native_pid"; then
