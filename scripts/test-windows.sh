@@ -197,6 +197,8 @@ fi
 # last one leaves a new program starting at that moment without a server. Its
 # first program starts Wine's own services, which live on with the server and
 # keep that program's output open: let that be one whose output nobody reads.
+wineserver -k >/dev/null 2>&1 || true # one left by a run that was cut short
+wineserver -w
 wineserver -p
 env "${wine_env[@]}" "$wine64" cmd.exe /c exit </dev/null >/dev/null 2>&1
 

@@ -6,6 +6,8 @@
 // reads them through the system's API, Linux through the prefix's system.reg:
 // both must read exactly what the table says.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <ostream>
 #include <string>
@@ -149,6 +151,13 @@ inline Read ReadBack(const Case& c) {
     if (r.queryRc == reg::ERROR_SUCCESS) r.data.assign(reinterpret_cast<const char*>(buffer.data()), r.size);
     reg::RegCloseKey(key);
     return r;
+}
+
+// Reads every case and holds it to the table; no key is left open.
+inline void ExpectEveryCase() {
+    const int openAtStart = reg::OpenKeyCount();
+    for (const auto& c : Cases()) EXPECT_EQ(ReadBack(c), c.expected) << c.what;
+    EXPECT_EQ(reg::OpenKeyCount(), openAtStart);
 }
 
 }  // namespace quillan::regcases

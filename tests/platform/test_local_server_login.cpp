@@ -79,7 +79,7 @@ TEST_F(LocalServerTest, InitialCatalogMustExist) {
 
 TEST(LocalServerDirectory, MissingDirectoryOrMasterIsNoServer) {
     testsupport::TempDir empty("quillan-local");
-    for (const std::string& where : {empty.path() + "/nowhere", empty.path()}) {
+    for (const std::string& where : {empty.file("nowhere"), empty.path()}) {
         const auto e = OpenError(where, "SA", "x");
         ASSERT_TRUE(e) << where;
         EXPECT_EQ(e->nativeCode(), 17);

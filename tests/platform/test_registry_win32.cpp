@@ -27,12 +27,7 @@ TEST(RegistryWin32, ValuesWrittenByRegAddReadBackInTheirViews) {
         const auto added = quillan::testsupport::RunProcess("reg.exe", rc::RegAddArguments(w));
         ASSERT_EQ(added.exitCode, 0) << w.key << "\\" << w.name << ": " << added.output;
     }
-    const int openAtStart = quillan::registry::OpenKeyCount();
-    for (const auto& c : rc::Cases()) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(rc::ReadBack(c), c.expected);
-    }
-    EXPECT_EQ(quillan::registry::OpenKeyCount(), openAtStart);
+    rc::ExpectEveryCase();
 }
 
 // What the system hands over is in the code page; the layer's UTF-8 is not.

@@ -34,12 +34,7 @@ std::optional<std::string> FindWineProgram(const char* name) {
 
 void ExpectTheTable(const std::string& prefix) {
     const ScopedEnv scope("WINEPREFIX", prefix);
-    const int openAtStart = quillan::registry::OpenKeyCount();
-    for (const auto& c : rc::Cases()) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(rc::ReadBack(c), c.expected);
-    }
-    EXPECT_EQ(quillan::registry::OpenKeyCount(), openAtStart);
+    rc::ExpectEveryCase();
 }
 
 TEST(RegistryWinePrefix, ValuesWrittenByRegAddReadBackInTheirViews) {

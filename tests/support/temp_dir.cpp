@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "platform/text/utf8_path.h"
 
@@ -57,10 +58,15 @@ TempDir::TempDir(const std::string& prefix) {
 }
 
 TempDir::~TempDir() {
+    // On Windows a file still open keeps its folder; a program that has just
+    // ended may hold its files for a moment longer, so try a few times.
     std::error_code ec;
-    fs::remove_all(text::PathFromUtf8(path_), ec);
-    // On Windows a file still open (a server left connected) keeps its folder.
-    if (ec) std::cerr << "cannot remove " << path_ << ": " << ec.message() << "\n";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        fs::remove_all(text::PathFromUtf8(path_), ec);
+        if (!ec) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::cerr << "cannot remove " << path_ << " (error " << ec.value() << "): " << ec.message() << "\n";
 }
 
 std::string TempDir::file(const std::string& name) const {
