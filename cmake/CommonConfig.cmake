@@ -29,3 +29,15 @@ function(quillan_library name)
     set(${name}_KIND INTERFACE PARENT_SCOPE)
   endif()
 endfunction()
+
+# Globbed sources for this platform: a file ending in _win32.cpp is built only
+# for Windows, one ending in _posix.cpp everywhere else.
+function(quillan_platform_sources out)
+  file(GLOB _sources CONFIGURE_DEPENDS ${ARGN})
+  if(WIN32)
+    list(FILTER _sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER _sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  set(${out} ${_sources} PARENT_SCOPE)
+endfunction()

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -32,6 +33,19 @@ void NotifyOpen(HKEY root, std::string_view subKey) {
 
 void CountOpened() { ++openKeys; }
 void CountClosed() { --openKeys; }
+
+LONG DeliverValue(DWORD storedType, const BYTE* bytes, std::size_t count, DWORD* type, BYTE* data, DWORD* size) {
+    if (type) *type = storedType;
+    if (!size) return ERROR_SUCCESS;
+    const DWORD needed = static_cast<DWORD>(count);
+    if (data && *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (data && count) std::memcpy(data, bytes, count);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
 
 }  // namespace detail
 }  // namespace quillan::registry

@@ -343,6 +343,28 @@ KeyContents FindKey(std::string_view fileText, std::string_view keyPath) {
     return result;
 }
 
+bool Is64BitPrefix(std::string_view fileText) {
+    std::size_t lineStart = 0;
+    while (lineStart < fileText.size()) {
+        std::size_t end = fileText.find('\n', lineStart);
+        if (end == std::string_view::npos) end = fileText.size();
+        const std::string_view line = TrimRight(TrimLeft(fileText.substr(lineStart, end - lineStart)));
+        if (!line.empty() && line[0] == '[') break;  // the header ends at the first key
+        if (EqualNoCase(line, "#arch=win32")) return false;
+        lineStart = end + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> Wow64Path(std::string_view keyPath) {
+    const std::string path = NormalizeKeyPath(keyPath);
+    const std::string_view first = std::string_view(path).substr(0, path.find('\\'));
+    if (!EqualNoCase(first, "Software")) return std::nullopt;
+    const std::string_view rest = first.size() < path.size() ? std::string_view(path).substr(first.size() + 1) : "";
+    if (EqualNoCase(rest.substr(0, rest.find('\\')), "Wow6432Node")) return std::nullopt;
+    return std::string(first) + "\\Wow6432Node" + (rest.empty() ? "" : "\\" + std::string(rest));
+}
+
 const StoredValue* FindValue(const KeyContents& key, std::string_view name) {
     for (const auto& value : key.values)
         if (EqualNoCase(value.name, name)) return &value;

@@ -4,7 +4,9 @@
 // On Windows they call the system; elsewhere they read the registry that Wine
 // keeps for Windows programs ($WINEPREFIX/system.reg, or ~/.wine/system.reg).
 // Key and value names and string data pass as UTF-8 where Windows uses the
-// ANSI code page. Include this before <windows.h>: the names here are macros there.
+// ANSI code page (on Windows they are converted from and to that code page, so
+// sizes are those of the UTF-8 text). Include this before <windows.h>: the
+// names here are macros there.
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +68,10 @@ inline constexpr DWORD REG_QWORD = 11;
 
 // Opens `subKey` below `root` (a predefined root or an open key). Key names
 // compare case-insensitively. On success *result holds a key to close with RegCloseKey.
+// Below HKEY_LOCAL_MACHINE, with neither KEY_WOW64_32KEY nor KEY_WOW64_64KEY in
+// `access`, the key is looked for in the 32-bit view first (where 32-bit
+// installers write; Wow6432Node in a 64-bit Wine prefix), then in the native
+// view; with one of them, in that view only.
 LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD options, REGSAM access, HKEY* result);
 
 // Reads one value. `reserved` must be null. With `data` null, reports the size

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -124,7 +125,19 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, DWORD /*options*/, REGSAM acce
     auto handle = std::make_unique<KeyHandle>();
     handle->file = file;
     handle->path = JoinPath(basePath, sub);
-    handle->contents = wine::FindKey(ReadWholeFile(file), handle->path);
+    const std::string text = ReadWholeFile(file);
+    // HKEY_LOCAL_MACHINE\Software of a 64-bit prefix has a 32-bit view below
+    // Wow6432Node. Without a view named, the 32-bit one is read first, as the
+    // ERP's 32-bit installer wrote there, then the native one.
+    const auto redirected = root == HKEY_LOCAL_MACHINE && !(access & KEY_WOW64_64KEY) && wine::Is64BitPrefix(text)
+                                ? wine::Wow64Path(handle->path)
+                                : std::nullopt;
+    if (redirected) {
+        handle->contents = wine::FindKey(text, *redirected);
+        if (handle->contents.exists) handle->path = *redirected;
+    }
+    if (!handle->contents.exists && !(redirected && (access & KEY_WOW64_32KEY)))
+        handle->contents = wine::FindKey(text, handle->path);
     if (!handle->contents.exists) return ERROR_FILE_NOT_FOUND;
 
     {
@@ -152,16 +165,7 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* t
         count = converted.size();
     }
 
-    if (type) *type = value->type;
-    if (!size) return ERROR_SUCCESS;
-    const DWORD needed = static_cast<DWORD>(count);
-    if (data && *size < needed) {
-        *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    if (data && count) std::memcpy(data, bytes, count);
-    *size = needed;
-    return ERROR_SUCCESS;
+    return detail::DeliverValue(value->type, bytes, count, type, data, size);
 }
 
 LONG RegCloseKey(HKEY key) {

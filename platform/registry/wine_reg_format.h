@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,14 @@ std::string Utf16LeToUtf8(const BYTE* data, std::size_t size);
 std::string NormalizeKeyPath(std::string_view path);
 
 bool EqualNoCase(std::string_view a, std::string_view b);
+
+// Whether the file is the registry of a 64-bit prefix: Wine writes "#arch=win32"
+// or "#arch=win64" in its header; a file that says neither counts as 64-bit.
+bool Is64BitPrefix(std::string_view fileText);
+
+// Where a 32-bit program's view puts `keyPath` (normalised, below
+// HKEY_LOCAL_MACHINE) in a 64-bit prefix: Software\X is Software\Wow6432Node\X.
+// None for keys outside Software and for paths that name Wow6432Node themselves.
+std::optional<std::string> Wow64Path(std::string_view keyPath);
 
 }  // namespace quillan::registry::wine

@@ -90,7 +90,7 @@ TEST_F(ServerConnectionTest, FailuresShowOneBoxAndLeaveTheConnectionClosed) {
     const std::vector<Case> cases = {
         {"wrong password", server.path(), "SA", "wrong", "Login failed for user 'SA'.", ""},
         {"unknown login", server.path(), "nobody", server.password, "Login failed for user 'nobody'.", ""},
-        {"server directory missing", server.path() + "/no-such-server", "SA", server.password, "",
+        {"server directory missing", server.dir.file("no-such-server"), "SA", server.password, "",
          "Server does not exist or access denied"},
     };
     for (const auto& c : cases) {

@@ -3,10 +3,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/text/utf8_path.h"
 #include "tests/platform/test_local_server_fixture.h"
 
 namespace quillan::db::local::testing {
 namespace {
+
+// The same file, whichever separators name it ('/' and '\\' alike on Windows).
+::testing::AssertionResult SameFile(const std::optional<std::string>& found, const std::string& expected) {
+    if (found && text::PathFromUtf8(*found) == text::PathFromUtf8(expected)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (found ? *found : "(none)") << " is not " << expected;
+}
 
 std::optional<DbError> OpenError(const std::string& dir, const std::string& user, const std::string& password,
                                  const std::string& catalog = "master") {
@@ -72,7 +79,7 @@ TEST_F(LocalServerTest, InitialCatalogMustExist) {
 
 TEST(LocalServerDirectory, MissingDirectoryOrMasterIsNoServer) {
     testsupport::TempDir empty("quillan-local");
-    for (const std::string& where : {empty.path() + "/nowhere", empty.path()}) {
+    for (const std::string& where : {empty.file("nowhere"), empty.path()}) {
         const auto e = OpenError(where, "SA", "x");
         ASSERT_TRUE(e) << where;
         EXPECT_EQ(e->nativeCode(), 17);
@@ -86,16 +93,21 @@ TEST(LocalServerDirectory, MissingDirectoryOrMasterIsNoServer) {
 }
 
 TEST(LocalServerDirectory, DatabaseFilesMatchCaseInsensitively) {
-    testsupport::TempDir d("quillan-local");
-    CreateLogin(d.path(), "SA", "pw", HashStrength::Fast);
-    RawDb(d.file("ZXSystem.db")).exec("CREATE TABLE t (x)");
-    EXPECT_EQ(FindDatabaseFile(d.path(), "ZXSYSTEM"), d.file("ZXSystem.db"));
-    EXPECT_EQ(FindDatabaseFile(d.path(), "zxsystem"), d.file("ZXSystem.db"));
-    EXPECT_EQ(FindDatabaseFile(d.path(), "ZXSYSTEM2"), std::nullopt);
-    EXPECT_EQ(DatabaseFilePath(d.path(), "ZXSYSTEM"), d.file("ZXSystem.db"));
-    EXPECT_EQ(DatabaseFilePath(d.path(), "ZXDATA_001_2010"), d.file("ZXDATA_001_2010.db"));
-    EXPECT_THROW(DatabaseFilePath(d.path(), "../x"), DbError);
-    EXPECT_THROW(DatabaseFilePath(d.path(), ""), DbError);
+    // Also in a folder whose name is not ASCII: the names go through the file
+    // system's own form of UTF-8, not the C runtime's code page.
+    for (const char* folder : {"quillan-local", "srv-测试"}) {
+        SCOPED_TRACE(folder);
+        testsupport::TempDir d(folder);
+        CreateLogin(d.path(), "SA", "pw", HashStrength::Fast);
+        RawDb(d.file("ZXSystem.db")).exec("CREATE TABLE t (x)");
+        EXPECT_TRUE(SameFile(FindDatabaseFile(d.path(), "ZXSYSTEM"), d.file("ZXSystem.db")));
+        EXPECT_TRUE(SameFile(FindDatabaseFile(d.path(), "zxsystem"), d.file("ZXSystem.db")));
+        EXPECT_EQ(FindDatabaseFile(d.path(), "ZXSYSTEM2"), std::nullopt);
+        EXPECT_TRUE(SameFile(DatabaseFilePath(d.path(), "ZXSYSTEM"), d.file("ZXSystem.db")));
+        EXPECT_TRUE(SameFile(DatabaseFilePath(d.path(), "ZXDATA_001_2010"), d.file("ZXDATA_001_2010.db")));
+        EXPECT_THROW(DatabaseFilePath(d.path(), "../x"), DbError);
+        EXPECT_THROW(DatabaseFilePath(d.path(), ""), DbError);
+    }
 }
 
 TEST_F(LocalServerTest, NamesAreNeverPathsOutOfTheDirectory) {

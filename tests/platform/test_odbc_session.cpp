@@ -11,6 +11,7 @@
 #include "platform/db/odbc/odbc_result.h"
 #include "platform/db/odbc/odbc_session.h"
 #include "platform/db/provider.h"
+#include "platform/text/utf8_path.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillan::db {
@@ -28,17 +29,39 @@ using quillan::db::odbc::OpenOdbcSession;
 
 namespace {
 
+// A database file as the driver names it. Under Wine the ODBC calls go on to
+// the host's driver manager and driver, which take the host's form of a path;
+// Wine tells it.
+std::string DriverPath(const std::string& path) {
+#ifdef _WIN32
+    using ToHostPath = char*(__cdecl*)(const wchar_t*);
+    const auto toHost = reinterpret_cast<ToHostPath>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (toHost) {
+        if (char* host = toHost(quillan::text::PathFromUtf8(path).c_str())) {
+            const std::string converted = host;
+            HeapFree(GetProcessHeap(), 0, host);
+            return converted;
+        }
+    }
+#endif
+    return path;
+}
+
 class OdbcSqliteSession : public ::testing::Test {
 protected:
     std::unique_ptr<Session> open(const std::string& file = "test.db") {
-        return OpenOdbcSession("DRIVER=SQLite3;Database=" + dir.file(file), 15);
+        return OpenOdbcSession("DRIVER=SQLite3;Database=" + DriverPath(dir.file(file)), 15);
     }
 
     void SetUp() override {
         // The SQLite driver has no wide functions, so the driver manager converts
         // between UTF-16 and the locale's character set for it; FreeTDS takes
-        // UTF-16 itself and needs no such setting.
+        // UTF-16 itself and needs no such setting. Windows' C runtime has no
+        // such locale, and there the driver manager does the conversion itself.
+#ifndef _WIN32
         ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+#endif
         session = open();
         session->execute("CREATE TABLE t (id INTEGER, amount REAL, price NUMERIC(10,2), name VARCHAR(50))", 30);
     }

@@ -317,6 +317,90 @@ TEST_F(RegistryTest, ObserverSeesEveryOpen) {
     EXPECT_EQ(seen, (std::vector<std::string>{"A\\B", "C"}));
 }
 
+// HKEY_LOCAL_MACHINE\Software of a 64-bit prefix has a 32-bit view below
+// Wow6432Node: read first unless a view is named; a 32-bit prefix has one view.
+TEST_F(RegistryTest, ThirtyTwoBitViewFirstInA64BitPrefix) {
+    const std::string keys =
+        "[Software\\\\Wow6432Node\\\\Quillan\\\\Both] 1\n\"Where\"=\"32\"\n"
+        "[Software\\\\Quillan\\\\Both] 1\n\"Where\"=\"64\"\n"
+        "[Software\\\\Quillan\\\\Native] 1\n\"Where\"=\"64 only\"\n"
+        "[Software\\\\Wow6432Node\\\\Quillan\\\\Wow] 1\n\"Where\"=\"32 only\"\n"
+        "[System\\\\Quillan] 1\n\"Where\"=\"not redirected\"\n"
+        "[Wow6432Node\\\\Quillan] 1\n\"Where\"=\"not Software\"\n";
+    struct Case {
+        const char* header;  // what the file says of the prefix
+        const char* path;
+        reg::REGSAM view;
+        const char* expected;  // nullptr: no such key
+    };
+    const char* win64 = "WINE REGISTRY Version 2\n\n#arch=win64\n\n";
+    const char* win32 = "WINE REGISTRY Version 2\n\n#arch=win32\n\n";
+    const char* unsaid = "WINE REGISTRY Version 2\n\n";
+    const Case cases[] = {
+        {win64, "Software\\Quillan\\Both", 0, "32"},
+        {win64, "SOFTWARE\\QUILLAN\\BOTH", 0, "32"},
+        {win64, "Software\\Quillan\\Both", reg::KEY_WOW64_32KEY, "32"},
+        {win64, "Software\\Quillan\\Both", reg::KEY_WOW64_64KEY, "64"},
+        {win64, "Software\\Quillan\\Native", 0, "64 only"},
+        {win64, "Software\\Quillan\\Native", reg::KEY_WOW64_32KEY, nullptr},
+        {win64, "Software\\Quillan\\Native", reg::KEY_WOW64_64KEY, "64 only"},
+        {win64, "Software\\Quillan\\Wow", 0, "32 only"},
+        {win64, "Software\\Quillan\\Wow", reg::KEY_WOW64_64KEY, nullptr},
+        {win64, "Software\\Wow6432Node\\Quillan\\Wow", reg::KEY_WOW64_64KEY, "32 only"},
+        {win64, "Software\\Wow6432Node\\Quillan\\Wow", reg::KEY_WOW64_32KEY, "32 only"},
+        {win64, "System\\Quillan", reg::KEY_WOW64_32KEY, "not redirected"},
+        {win64, "Wow6432Node\\Quillan", 0, "not Software"},
+        {unsaid, "Software\\Quillan\\Both", 0, "32"},
+        {win32, "Software\\Quillan\\Both", 0, "64"},
+        {win32, "Software\\Quillan\\Both", reg::KEY_WOW64_32KEY, "64"},
+        {win32, "Software\\Quillan\\Wow", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.header).substr(25) + c.path + " view " + std::to_string(c.view));
+        writeSystemReg(c.header + keys);
+        reg::HKEY key = nullptr;
+        const reg::LONG rc =
+            reg::RegOpenKeyExA(reg::HKEY_LOCAL_MACHINE, c.path, 0, reg::KEY_QUERY_VALUE | c.view, &key);
+        if (!c.expected) {
+            EXPECT_EQ(rc, reg::ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        ASSERT_EQ(rc, reg::ERROR_SUCCESS);
+        std::array<reg::BYTE, 32> buffer{};
+        reg::DWORD size = buffer.size();
+        EXPECT_EQ(reg::RegQueryValueExA(key, "Where", nullptr, nullptr, buffer.data(), &size), reg::ERROR_SUCCESS);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data()), size), std::string(c.expected) + '\0');
+        EXPECT_EQ(reg::RegCloseKey(key), reg::ERROR_SUCCESS);
+    }
+}
+
+// A key opened in one view keeps its sub-keys in that view.
+TEST_F(RegistryTest, SubKeysStayInTheViewOfTheirParent) {
+    writeSystemReg(kHeader +
+                   "[Software\\\\Wow6432Node\\\\Quillan\\\\Child] 1\n\"Where\"=\"32\"\n"
+                   "[Software\\\\Quillan\\\\Child] 1\n\"Where\"=\"64\"\n"
+                   "[Software\\\\Quillan\\\\Only64] 1\n");
+    for (const auto& [view, expected] : {std::pair{reg::REGSAM{0}, "32"}, std::pair{reg::KEY_WOW64_64KEY, "64"}}) {
+        reg::HKEY parent = nullptr;
+        ASSERT_EQ(
+            reg::RegOpenKeyExA(reg::HKEY_LOCAL_MACHINE, "Software\\Quillan", 0, reg::KEY_QUERY_VALUE | view, &parent),
+            reg::ERROR_SUCCESS);
+        reg::HKEY child = nullptr;
+        ASSERT_EQ(reg::RegOpenKeyExA(parent, "Child", 0, reg::KEY_QUERY_VALUE, &child), reg::ERROR_SUCCESS);
+        std::array<reg::BYTE, 8> buffer{};
+        reg::DWORD size = buffer.size();
+        EXPECT_EQ(reg::RegQueryValueExA(child, "Where", nullptr, nullptr, buffer.data(), &size), reg::ERROR_SUCCESS);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data()), size), std::string(expected) + '\0') << view;
+        reg::RegCloseKey(child);
+        // Below a parent of the 32-bit view, a key only the native view has is not there.
+        reg::HKEY other = nullptr;
+        EXPECT_EQ(reg::RegOpenKeyExA(parent, "Only64", 0, reg::KEY_QUERY_VALUE, &other),
+                  view == 0 ? reg::ERROR_FILE_NOT_FOUND : reg::ERROR_SUCCESS);
+        if (other) reg::RegCloseKey(other);
+        reg::RegCloseKey(parent);
+    }
+}
+
 // Without WINEPREFIX the reader takes ~/.wine, as Wine itself does; an empty
 // WINEPREFIX counts as unset.
 TEST_F(RegistryTest, WithoutPrefixTheHomeWineDirectoryIsRead) {

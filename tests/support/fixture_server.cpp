@@ -17,6 +17,11 @@ FixtureServer::FixtureServer(std::string acc, int y, std::string pass)
     dataDb = erp::CreateDataDatabase(dir.path(), accId, year);
 }
 
+FixtureServer::~FixtureServer() {
+    RunContext& run = Run();
+    if (run.ServerConnection && run.ServerConnection->State() == db::adStateOpen) run.ServerConnection->Close();
+}
+
 void OpenRunOn(const FixtureServer& server) { OpenRunOn(server.path(), server.password, server.accId, server.dataDb); }
 
 void OpenRunOn(const std::string& directory, const std::string& password, const std::string& accId,

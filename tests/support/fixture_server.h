@@ -10,6 +10,11 @@ namespace quillan::testsupport {
 // account and its periods, and that account's data database, all tables empty.
 struct FixtureServer {
     explicit FixtureServer(std::string accId = "001", int year = 2024, std::string password = "sa-Pass1");
+    // Closes the run's connection before the folder goes: Windows cannot
+    // remove files that a connection still holds open.
+    ~FixtureServer();
+    FixtureServer(const FixtureServer&) = delete;
+    FixtureServer& operator=(const FixtureServer&) = delete;
 
     TempDir dir;
     std::string password;

@@ -1,7 +1,6 @@
 // The sample server: what a check finds on it, what a repair leaves, the directory
 // and Wine-prefix rules, and the program that builds it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -17,21 +16,25 @@
 #include "engine/run_context.h"
 #include "engine/vouch_type_catalogue.h"
 #include "platform/registry/registry.h"
+#include "platform/text/utf8_path.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/process.h"
 #include "tests/support/recording_hooks.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_server/sample_server.h"
 
 namespace fs = std::filesystem;
 using namespace quillan;
 using quillan::testsupport::TempDir;
+using quillan::text::JoinPath;
 
 namespace {
 
 const std::string kPassword = "Sample-Test#7";
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+std::string ReadText(const std::string& file) {
+    std::ifstream in(text::PathFromUtf8(file), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -57,26 +60,6 @@ std::string Describe(const sample::ExpectedMismatch& m) {
            std::to_string(m.identChild) + ") vs (" + std::to_string(m.realFather) + "," + std::to_string(m.realChild) +
            ")";
 }
-
-// Points WINEPREFIX at a directory while it lives, then puts back what was there.
-class WinePrefixScope {
-public:
-    explicit WinePrefixScope(const std::string& prefix) {
-        if (const char* old = std::getenv("WINEPREFIX")) old_ = old;
-        setenv("WINEPREFIX", prefix.c_str(), 1);
-    }
-    ~WinePrefixScope() {
-        if (old_)
-            setenv("WINEPREFIX", old_->c_str(), 1);
-        else
-            unsetenv("WINEPREFIX");
-    }
-    WinePrefixScope(const WinePrefixScope&) = delete;
-    WinePrefixScope& operator=(const WinePrefixScope&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
 
 std::string CheckAll() {
     quillan::Run().ResultText.clear();
@@ -134,15 +117,15 @@ TEST_F(SampleServerTest, SecondAccountDiffersInItsOwnYear) {
 
 TEST_F(SampleServerTest, DirectoryRules) {
     // A foreign, non-empty directory is refused and keeps its files.
-    fs::create_directories(dir_);
-    std::ofstream(dir_ + "/notes.txt") << "mine";
+    fs::create_directories(text::PathFromUtf8(dir_));
+    std::ofstream(text::PathFromUtf8(JoinPath(dir_, "notes.txt"))) << "mine";
     EXPECT_THROW(sample::BuildSampleServer(dir_, kPassword, db::local::HashStrength::Fast), std::runtime_error);
-    EXPECT_EQ(ReadText(dir_ + "/notes.txt"), "mine");
-    EXPECT_FALSE(fs::exists(dir_ + "/master.db"));
+    EXPECT_EQ(ReadText(JoinPath(dir_, "notes.txt")), "mine");
+    EXPECT_FALSE(fs::exists(text::PathFromUtf8(JoinPath(dir_, "master.db"))));
 
     // A plain file in the way is refused too.
     const std::string file = temp_.file("plain");
-    std::ofstream(file) << "x";
+    std::ofstream(text::PathFromUtf8(file)) << "x";
     EXPECT_THROW(sample::BuildSampleServer(file, kPassword, db::local::HashStrength::Fast), std::runtime_error);
     EXPECT_EQ(ReadText(file), "x");
 
@@ -151,9 +134,9 @@ TEST_F(SampleServerTest, DirectoryRules) {
 
     // An empty directory is taken; a rebuild in place starts afresh.
     const std::string empty = temp_.file("empty");
-    fs::create_directories(empty);
+    fs::create_directories(text::PathFromUtf8(empty));
     sample::BuildSampleServer(empty, kPassword, db::local::HashStrength::Fast);
-    EXPECT_TRUE(fs::exists(fs::path(empty) / sample::kMarkerFile));
+    EXPECT_TRUE(fs::exists(text::PathFromUtf8(JoinPath(empty, sample::kMarkerFile))));
     erp::SetIdentity(empty, "001", "TR", 99, 99);
     sample::BuildSampleServer(empty, "Other-Pass#2", db::local::HashStrength::Fast);
     EXPECT_TRUE(erp::ReadIdentityRows(empty, std::string("001"), std::string("TR")).empty());
@@ -161,13 +144,13 @@ TEST_F(SampleServerTest, DirectoryRules) {
     EXPECT_THROW(testsupport::OpenRunOn(empty, kPassword, "001", "ZXDATA_001_2024"), std::runtime_error);
 }
 
-// Reads DisplayName of the served edition through the registry calls, as the tool does.
-std::string RegisteredName(const std::string& prefix) {
-    const WinePrefixScope scope(prefix);
+// Reads DisplayName of the served edition through the registry calls, as the
+// tool does (`view` 0), or in one view only (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
+std::string RegisteredName(registry::REGSAM view = 0) {
     const std::string key = std::string(edition::kUninstallKey) + edition::kServedProductCode;
     registry::HKEY opened = nullptr;
-    if (registry::RegOpenKeyExA(registry::HKEY_LOCAL_MACHINE, key.c_str(), 0, registry::KEY_QUERY_VALUE, &opened) !=
-        registry::ERROR_SUCCESS)
+    if (registry::RegOpenKeyExA(registry::HKEY_LOCAL_MACHINE, key.c_str(), 0, registry::KEY_QUERY_VALUE | view,
+                                &opened) != registry::ERROR_SUCCESS)
         return "(no key)";
     std::array<registry::BYTE, 128> buffer{};
     registry::DWORD size = buffer.size();
@@ -177,91 +160,150 @@ std::string RegisteredName(const std::string& prefix) {
     return std::string(reinterpret_cast<char*>(buffer.data()), size - 1);
 }
 
+#ifndef _WIN32
+std::string RegisteredNameIn(const std::string& prefix, registry::REGSAM view = 0) {
+    const testsupport::ScopedEnv scope("WINEPREFIX", prefix);
+    return RegisteredName(view);
+}
+
 TEST_F(SampleServerTest, WinePrefixRegistration) {
+    // A new prefix is a 64-bit one; the entry goes where a 32-bit installer's goes.
     const std::string fresh = temp_.file("wine");
     sample::RegisterServedEdition(fresh);
-    EXPECT_EQ(RegisteredName(fresh), "KorvelERP X9.90");
+    EXPECT_EQ(RegisteredNameIn(fresh), sample::kEditionDisplayName);
+    EXPECT_EQ(RegisteredNameIn(fresh, registry::KEY_WOW64_32KEY), sample::kEditionDisplayName);
+    EXPECT_EQ(RegisteredNameIn(fresh, registry::KEY_WOW64_64KEY), "(no key)");
+    EXPECT_NE(ReadText(JoinPath(fresh, "system.reg"))
+                  .find("[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\" +
+                        std::string(edition::kServedProductCode) + "]"),
+              std::string::npos);
 
-    // An existing registry keeps its other keys and gets the edition once.
+    // An existing registry keeps its other keys and gets the edition once, in
+    // the 32-bit view, whichever view held it before.
     const std::string existing = temp_.file("wine2");
-    fs::create_directories(existing);
+    fs::create_directories(text::PathFromUtf8(existing));
     const std::string other = "[Software\\\\Other] 1\n\"Keep\"=\"me\"\n";
-    std::ofstream(existing + "/system.reg")
-        << "WINE REGISTRY Version 2\n\n"
-        << other << "\n[" << sample::EditionSectionPath() << "] 1\n\"DisplayName\"=\"old\"\n";
+    std::ofstream(text::PathFromUtf8(JoinPath(existing, "system.reg")))
+        << "WINE REGISTRY Version 2\n\n#arch=win64\n\n"
+        << other << "\n[" << sample::EditionSectionPath(true) << "] 1\n\"DisplayName\"=\"old native\"\n"
+        << "\n[" << sample::EditionSectionPath() << "] 1\n\"DisplayName\"=\"old\"\n";
     sample::RegisterServedEdition(existing);
     sample::RegisterServedEdition(existing);
-    const std::string text = ReadText(existing + "/system.reg");
+    const std::string text = ReadText(JoinPath(existing, "system.reg"));
     EXPECT_NE(text.find(other), std::string::npos);
-    EXPECT_EQ(text.find("\"old\""), std::string::npos);
+    EXPECT_EQ(text.find("\"old"), std::string::npos);
+    EXPECT_EQ(text.find(sample::EditionSectionPath(true)), std::string::npos);
     EXPECT_EQ(text.find(sample::EditionSectionPath()), text.rfind(sample::EditionSectionPath()));
-    EXPECT_EQ(RegisteredName(existing), "KorvelERP X9.90");
+    EXPECT_EQ(RegisteredNameIn(existing), sample::kEditionDisplayName);
+    EXPECT_EQ(RegisteredNameIn(existing, registry::KEY_WOW64_64KEY), "(no key)");
+
+    // A 32-bit prefix has one view only: the entry stands under Software itself.
+    const std::string narrow = temp_.file("wine32");
+    fs::create_directories(text::PathFromUtf8(narrow));
+    std::ofstream(text::PathFromUtf8(JoinPath(narrow, "system.reg")))
+        << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
+        << other;
+    sample::RegisterServedEdition(narrow);
+    EXPECT_NE(ReadText(JoinPath(narrow, "system.reg")).find("[" + sample::EditionSectionPath(true) + "]"),
+              std::string::npos);
+    for (registry::REGSAM view : {registry::REGSAM{0}, registry::KEY_WOW64_32KEY, registry::KEY_WOW64_64KEY})
+        EXPECT_EQ(RegisteredNameIn(narrow, view), sample::kEditionDisplayName) << view;
 
     // Anything else is not touched.
     const std::string foreign = temp_.file("wine3");
-    fs::create_directories(foreign);
-    std::ofstream(foreign + "/system.reg") << "not a registry";
+    fs::create_directories(text::PathFromUtf8(foreign));
+    std::ofstream(text::PathFromUtf8(JoinPath(foreign, "system.reg"))) << "not a registry";
     EXPECT_THROW(sample::RegisterServedEdition(foreign), std::runtime_error);
-    EXPECT_EQ(ReadText(foreign + "/system.reg"), "not a registry");
+    EXPECT_EQ(ReadText(JoinPath(foreign, "system.reg")), "not a registry");
 }
-
-// The program itself, fed on standard input.
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
+#endif
 
 // The program in the build tree: beside tests/ in the binary directory.
 std::string ProgramPath() {
-    if (const char* bin = std::getenv("QUILLAN_BINARY_DIR")) return std::string(bin) + "/tools/quillan-sample-server";
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "quillan-sample-server")
-        .string();
+#ifdef _WIN32
+    const char* name = "quillan-sample-server.exe";
+#else
+    const char* name = "quillan-sample-server";
+#endif
+    if (const char* bin = std::getenv("QUILLAN_BINARY_DIR")) return JoinPath(JoinPath(bin, "tools"), name);
+    return JoinPath(JoinPath(text::PathToUtf8(fs::current_path().parent_path()), "tools"), name);
 }
 
-Outcome RunProgram(const std::string& args, const std::string& input) {
-    const std::string program = ProgramPath();
-    TempDir io("quillan-sample-io");
-    std::ofstream(io.file("in")) << input;
-    const std::string command =
-        "'" + program + "' " + args + " < '" + io.file("in") + "' > '" + io.file("out") + "' 2>&1";
-    Outcome outcome;
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    outcome.output = ReadText(io.file("out"));
-    return outcome;
+testsupport::ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input) {
+    return testsupport::RunProcess(ProgramPath(), args, input);
 }
 
 TEST_F(SampleServerTest, ProgramTakesThePasswordFromStandardInput) {
-    ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath() << " is not built";
+    ASSERT_TRUE(fs::exists(text::PathFromUtf8(ProgramPath()))) << ProgramPath() << " is not built";
+#ifdef _WIN32
+    // Into this machine's registry, in the 32-bit view; taken out again at the end.
+    const std::vector<std::string> registration = {"--register"};
+    struct Unregister {
+        ~Unregister() {
+            testsupport::RunProcess(
+                "reg.exe", {"delete", std::string("HKLM\\") + edition::kUninstallKey + edition::kServedProductCode,
+                            "/f", "/reg:32"});
+        }
+    } unregister;
+#else
     const std::string prefix = temp_.file("prefix");
-    Outcome made = RunProgram("--password-stdin --wine-prefix '" + prefix + "' '" + dir_ + "'", kPassword + "\n");
+    const std::vector<std::string> registration = {"--wine-prefix", prefix};
+#endif
+    std::vector<std::string> args = {"--password-stdin"};
+    args.insert(args.end(), registration.begin(), registration.end());
+    args.push_back(dir_);
+    const auto made = RunProgram(args, kPassword + "\n");
     ASSERT_EQ(made.exitCode, 0) << made.output;
     EXPECT_EQ(made.output.find(kPassword), std::string::npos) << "the password was echoed";
     testsupport::OpenRunOn(dir_, kPassword, "001", "ZXDATA_001_2024");
-    EXPECT_EQ(RegisteredName(prefix), "KorvelERP X9.90");
+#ifdef _WIN32
+    EXPECT_EQ(RegisteredName(), sample::kEditionDisplayName);
+    EXPECT_EQ(RegisteredName(registry::KEY_WOW64_32KEY), sample::kEditionDisplayName);
+    EXPECT_EQ(RegisteredName(registry::KEY_WOW64_64KEY), "(no key)");
+#else
+    EXPECT_EQ(RegisteredNameIn(prefix), sample::kEditionDisplayName);
+    EXPECT_EQ(RegisteredNameIn(prefix, registry::KEY_WOW64_64KEY), "(no key)");
+#endif
 
-    Outcome empty = RunProgram("--password-stdin '" + temp_.file("e") + "'", "\n");
+    const auto empty = RunProgram({"--password-stdin", temp_.file("e")}, "\n");
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_NE(empty.output.find("must not be empty"), std::string::npos) << empty.output;
-    EXPECT_FALSE(fs::exists(temp_.file("e")));
+    EXPECT_FALSE(fs::exists(text::PathFromUtf8(temp_.file("e"))));
 
-    fs::create_directories(temp_.file("foreign"));
-    std::ofstream(temp_.file("foreign") + "/data") << "x";
-    Outcome refused = RunProgram("--password-stdin '" + temp_.file("foreign") + "'", kPassword + "\n");
+    fs::create_directories(text::PathFromUtf8(temp_.file("foreign")));
+    std::ofstream(text::PathFromUtf8(JoinPath(temp_.file("foreign"), "data"))) << "x";
+    const auto refused = RunProgram({"--password-stdin", temp_.file("foreign")}, kPassword + "\n");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.output.find("left untouched"), std::string::npos) << refused.output;
 
-    EXPECT_EQ(RunProgram("", "").exitCode, 2);
-    EXPECT_EQ(RunProgram("--bogus x", "").exitCode, 2);
+    EXPECT_EQ(RunProgram({}, "").exitCode, 2);
+    EXPECT_EQ(RunProgram({"--bogus", "x"}, "").exitCode, 2);
+}
+
+// A server folder whose name is not ASCII is made with that name, and found again.
+TEST_F(SampleServerTest, ProgramTakesAFolderNamedInChinese) {
+    const std::string dir = temp_.file("srv-测试");
+    const auto made = RunProgram({"--password-stdin", dir}, kPassword + "\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(text::PathFromUtf8(temp_.path())))
+        names.push_back(text::PathToUtf8(entry.path().filename()));
+    EXPECT_EQ(names, std::vector<std::string>{"srv-测试"});
+    testsupport::OpenRunOn(dir, kPassword, "001", "ZXDATA_001_2024");
+    testsupport::RecordingHooks hooks;
+    std::string expected;
+    for (const auto& m : kPlanted) expected += Paragraph(m);
+    EXPECT_EQ(CheckAll(), expected);
+    EXPECT_TRUE(hooks.messages.empty()) << hooks.messages.front().text;
 }
 
 TEST_F(SampleServerTest, ProgramPrintsTheGeneratedPasswordItWasMadeWith) {
-    ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath() << " is not built";
+    ASSERT_TRUE(fs::exists(text::PathFromUtf8(ProgramPath()))) << ProgramPath() << " is not built";
     const std::string lead = "login: SA, password: ";
     const std::string tail = " (generated)\n";
     std::vector<std::string> passwords;
     for (const std::string& dir : {dir_, temp_.file("second")}) {
-        const Outcome made = RunProgram("--generate-password '" + dir + "'", "");
+        const auto made = RunProgram({"--generate-password", dir}, "");
         ASSERT_EQ(made.exitCode, 0) << made.output;
         EXPECT_EQ(made.output.find("the password you gave"), std::string::npos) << made.output;
         const size_t at = made.output.find(lead);
@@ -281,15 +323,18 @@ TEST_F(SampleServerTest, ProgramPrintsTheGeneratedPasswordItWasMadeWith) {
     }
     EXPECT_NE(passwords[0], passwords[1]);
 
-    const Outcome given = RunProgram("--password-stdin '" + temp_.file("given") + "'", kPassword + "\n");
+    const auto given = RunProgram({"--password-stdin", temp_.file("given")}, kPassword + "\n");
     EXPECT_NE(given.output.find("login: SA, with the password you gave\n"), std::string::npos) << given.output;
 
-    for (const std::string& twice :
-         {std::string("--generate-password --password-stdin"), std::string("--password pw --generate-password")}) {
-        const Outcome refused = RunProgram(twice + " '" + temp_.file("twice") + "'", kPassword + "\n");
-        EXPECT_EQ(refused.exitCode, 2) << twice;
+    for (const std::vector<std::string>& twice :
+         {std::vector<std::string>{"--generate-password", "--password-stdin"},
+          std::vector<std::string>{"--password", "pw", "--generate-password"}}) {
+        std::vector<std::string> args = twice;
+        args.push_back(temp_.file("twice"));
+        const auto refused = RunProgram(args, kPassword + "\n");
+        EXPECT_EQ(refused.exitCode, 2) << twice.front();
         EXPECT_NE(refused.output.find("give the password one way only"), std::string::npos) << refused.output;
-        EXPECT_FALSE(fs::exists(temp_.file("twice"))) << twice;
+        EXPECT_FALSE(fs::exists(text::PathFromUtf8(temp_.file("twice")))) << twice.front();
     }
 }
 

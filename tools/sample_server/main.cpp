@@ -1,13 +1,12 @@
 // quillan-sample-server: builds a sample ERP server directory for trying the tool.
 //
 //   quillan-sample-server [--password-stdin | --password PW | --generate-password] [--wine-prefix DIR] SERVER_DIR
+//   quillan-sample-server.exe [--password-stdin | --password PW | --generate-password] [--register] SERVER_DIR
+//                                                                                        (Windows)
 //
 // Without a password option it asks for one (twice, without echo) on a
 // terminal, or reads the first line of standard input. A generated password
 // is printed, since nobody else knows it.
-
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,20 +14,36 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "tools/sample_server/host.h"
 #include "tools/sample_server/sample_server.h"
 
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kRegisterUsage = "[--register]";
+constexpr const char* kRegisterHelp =
+    "  --register         also register edition X9.90 as installed in this machine's registry\n"
+    "                     (in its 32-bit view, as the ERP's installer does; needs an administrator)\n";
+#else
+constexpr const char* kRegisterUsage = "[--wine-prefix DIR]";
+constexpr const char* kRegisterHelp =
+    "  --wine-prefix DIR  also register edition X9.90 as installed in DIR/system.reg\n"
+    "                     (in its 32-bit view, as the ERP's installer does)\n";
+#endif
+
 int Usage(const char* why) {
     if (why) std::cerr << "quillan-sample-server: " << why << "\n";
     std::cerr << "usage: quillan-sample-server [--password-stdin | --password PW | --generate-password]\n"
-                 "                             [--wine-prefix DIR] SERVER_DIR\n"
-                 "  SERVER_DIR           new or empty directory, or one this program made before\n"
-                 "  --password-stdin     read the SA password from the first line of standard input\n"
-                 "  --password PW        the SA password (other users may see it in the process list)\n"
-                 "  --generate-password  make up a random SA password and print it\n"
-                 "  --wine-prefix DIR    also register edition X9.90 as installed in DIR/system.reg\n";
+                 "                             "
+              << kRegisterUsage << " SERVER_DIR\n"
+              << "  SERVER_DIR         new or empty directory, or one this program made before\n"
+                 "  --password-stdin   read the SA password from the first line of standard input\n"
+                 "  --password PW      the SA password (other users may see it in the process list)\n"
+                 "  --generate-password\n"
+                 "                     make up a random SA password and print it\n"
+              << kRegisterHelp;
     return 2;
 }
 
@@ -41,21 +56,13 @@ bool ReadLine(std::string& line) {
 // A line typed on the terminal without echo.
 bool ReadHidden(const char* prompt, std::string& line) {
     std::cerr << prompt << std::flush;
-    termios old{};
-    const bool tty = tcgetattr(STDIN_FILENO, &old) == 0;
-    if (tty) {
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    const bool ok = ReadLine(line);
-    if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    const bool ok = quillan::sample::ReadHiddenLine(line);
     std::cerr << "\n";
     return ok;
 }
 
 bool AskPassword(bool fromStdin, std::string& password) {
-    if (fromStdin || !isatty(STDIN_FILENO)) return ReadLine(password);
+    if (fromStdin || !quillan::sample::InputIsTerminal()) return ReadLine(password);
     std::string again;
     if (!ReadHidden("SA password for the sample server: ", password)) return false;
     if (!ReadHidden("the same password again: ", again)) return false;
@@ -80,26 +87,35 @@ std::string GeneratePassword() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    quillan::sample::PrepareConsoleOutput();
+    const std::vector<std::string> args = quillan::sample::Utf8Arguments(argc, argv);
     std::string serverDir;
     std::string winePrefix;
+    bool registerEdition = false;
     std::string password;
     bool havePassword = false;
     bool passwordStdin = false;
     bool generate = false;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "--password-stdin") {
             passwordStdin = true;
         } else if (arg == "--password") {
-            if (++i >= argc) return Usage("--password needs a value");
-            password = argv[i];
+            if (++i >= args.size()) return Usage("--password needs a value");
+            password = args[i];
             havePassword = true;
         } else if (arg == "--generate-password") {
             generate = true;
+#ifdef _WIN32
+        } else if (arg == "--register") {
+            registerEdition = true;
+#else
         } else if (arg == "--wine-prefix") {
-            if (++i >= argc) return Usage("--wine-prefix needs a directory");
-            winePrefix = argv[i];
+            if (++i >= args.size()) return Usage("--wine-prefix needs a directory");
+            winePrefix = args[i];
+            registerEdition = true;
+#endif
         } else if (arg == "-h" || arg == "--help") {
             Usage(nullptr);
             return 0;
@@ -129,7 +145,11 @@ int main(int argc, char* argv[]) {
 
     try {
         quillan::sample::BuildSampleServer(serverDir, password);
-        if (!winePrefix.empty()) quillan::sample::RegisterServedEdition(winePrefix);
+#ifdef _WIN32
+        if (registerEdition) quillan::sample::RegisterServedEditionInRegistry();
+#else
+        if (registerEdition) quillan::sample::RegisterServedEdition(winePrefix);
+#endif
     } catch (const std::exception& e) {
         std::cerr << "quillan-sample-server: " << e.what() << "\n";
         return 1;
@@ -141,8 +161,12 @@ int main(int argc, char* argv[]) {
               << "accounts: [001]演示商贸公司 (2022-2024), [002]演示制造公司 (2023-2024)\n"
               << "check account 001, year 2024: it reports " << quillan::sample::DemoMismatches().size()
               << " document types with mismatched counters\n";
-    if (!winePrefix.empty())
+#ifdef _WIN32
+    if (registerEdition) std::cout << "edition X9.90 registered in this machine's registry\n";
+#else
+    if (registerEdition)
         std::cout << "edition X9.90 registered in " << winePrefix
                   << "/system.reg (start the tool with WINEPREFIX=" << winePrefix << ")\n";
+#endif
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "frontend/mod_version_codes.h"
 #include "platform/db/local/local_server.h"
 #include "platform/db/value.h"
+#include "platform/text/utf8_path.h"
 #include "tools/erp_schema/erp_schema.h"
 
 namespace quillan::sample {
@@ -81,7 +82,7 @@ inline std::string Lower(std::string s) {
 inline void PrepareServerDirectory(const std::string& dir) {
     namespace fs = std::filesystem;
     if (dir.empty()) throw std::runtime_error("no server directory given");
-    const fs::path path(dir);
+    const fs::path path = text::PathFromUtf8(dir);
     std::error_code ec;
     const auto status = fs::symlink_status(path, ec);
     if (fs::exists(status)) {
@@ -93,7 +94,7 @@ inline void PrepareServerDirectory(const std::string& dir) {
                                      kMarkerFile + "); it was left untouched. Name a new or an empty directory.");
         if (ours) {
             for (const auto& entry : fs::directory_iterator(path)) {
-                const std::string name = detail::Lower(entry.path().filename().string());
+                const std::string name = detail::Lower(text::PathToUtf8(entry.path().filename()));
                 if (entry.is_regular_file() &&
                     (detail::EndsWith(name, ".db") || detail::EndsWith(name, ".db-journal") ||
                      detail::EndsWith(name, ".db-wal") || detail::EndsWith(name, ".db-shm")))
@@ -105,7 +106,7 @@ inline void PrepareServerDirectory(const std::string& dir) {
     }
     std::ofstream marker(path / kMarkerFile, std::ios::trunc);
     marker << "Sample ERP server made by quillan-sample-server; it may be rebuilt in place.\n";
-    if (!marker) throw std::runtime_error("cannot write " + (path / kMarkerFile).string());
+    if (!marker) throw std::runtime_error("cannot write " + text::PathToUtf8(path / kMarkerFile));
 }
 
 // Builds the sample in `dir` (see PrepareServerDirectory for what it accepts).
@@ -176,55 +177,69 @@ inline void BuildSampleServer(const std::string& dir, const std::string& saPassw
     erp::SetIdentity(dir, "002", "POMain", 100, 200);
 }
 
-// The uninstall key of the served edition as Wine writes it in system.reg.
-inline std::string EditionSectionPath() {
-    return std::string("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\") +
-           edition::kServedProductCode;
+// What the served edition's uninstall entry holds.
+inline constexpr const char* kEditionDisplayName = "KorvelERP X9.90";
+inline constexpr const char* kEditionDisplayVersion = "9.90";
+
+// The uninstall key of the served edition as Wine writes it in system.reg,
+// where the ERP's 32-bit installer leaves it: in a 64-bit prefix below
+// Wow6432Node (the 32-bit view), in a 32-bit prefix in the only view there is.
+inline std::string EditionSectionPath(bool win32Prefix = false) {
+    return std::string(win32Prefix ? "Software\\\\" : "Software\\\\Wow6432Node\\\\") +
+           "Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\" + edition::kServedProductCode;
 }
 
 // Registers the served edition as installed in the Wine prefix `prefixDir`:
-// creates system.reg when there is none, or replaces the edition's section in
-// an existing one and keeps everything else. A file that is not a Wine registry
-// is refused.
+// creates system.reg (of a 64-bit prefix) when there is none, or replaces the
+// edition's sections in an existing one, in either view, and keeps everything
+// else. A file that is not a Wine registry is refused.
 inline void RegisterServedEdition(const std::string& prefixDir) {
     namespace fs = std::filesystem;
     if (prefixDir.empty()) throw std::runtime_error("no Wine prefix given");
-    fs::create_directories(prefixDir);
-    const fs::path file = fs::path(prefixDir) / "system.reg";
+    fs::create_directories(text::PathFromUtf8(prefixDir));
+    const fs::path file = text::PathFromUtf8(prefixDir) / "system.reg";
+    const std::string shown = text::PathToUtf8(file);
     const std::string header = "WINE REGISTRY Version 2";
 
     std::string kept;
+    bool win32Prefix = false;
     if (fs::exists(file)) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        if (!in) throw std::runtime_error("cannot read " + file.string());
+        if (!in) throw std::runtime_error("cannot read " + shown);
         const std::string old = text.str();
         if (old.compare(0, header.size(), header) != 0)
-            throw std::runtime_error(file.string() + " is not a Wine registry file; it was left untouched.");
+            throw std::runtime_error(shown + " is not a Wine registry file; it was left untouched.");
+        win32Prefix = old.find("\n#arch=win32") != std::string::npos;
         // Every line but those of an earlier section of the edition.
-        const std::string wanted = "[" + detail::Lower(EditionSectionPath()) + "]";
+        const std::string wanted[] = {"[" + detail::Lower(EditionSectionPath(false)) + "]",
+                                      "[" + detail::Lower(EditionSectionPath(true)) + "]"};
         std::istringstream lines(old);
         std::string line;
         bool skipping = false;
         while (std::getline(lines, line)) {
-            if (!line.empty() && line[0] == '[') skipping = detail::Lower(line).rfind(wanted, 0) == 0;
+            if (!line.empty() && line[0] == '[') {
+                const std::string lower = detail::Lower(line);
+                skipping = lower.rfind(wanted[0], 0) == 0 || lower.rfind(wanted[1], 0) == 0;
+            }
             if (!skipping) kept += line + "\n";
         }
     } else {
         kept = header + "\n;; All keys relative to \\\\Machine\n\n#arch=win64\n";
     }
     if (!kept.empty() && kept.back() != '\n') kept += "\n";
-    kept += "\n[" + EditionSectionPath() + "] " + std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
-    kept += "\"DisplayName\"=\"KorvelERP X9.90\"\n";
-    kept += "\"DisplayVersion\"=\"9.90\"\n";
+    kept += "\n[" + EditionSectionPath(win32Prefix) + "] " +
+            std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
+    kept += std::string("\"DisplayName\"=\"") + kEditionDisplayName + "\"\n";
+    kept += std::string("\"DisplayVersion\"=\"") + kEditionDisplayVersion + "\"\n";
 
     const fs::path temp = fs::path(file).concat(".quillan-new");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << kept;
         out.flush();
-        if (!out) throw std::runtime_error("cannot write " + temp.string());
+        if (!out) throw std::runtime_error("cannot write " + text::PathToUtf8(temp));
     }
     fs::rename(temp, file);
 }

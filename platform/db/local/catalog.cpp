@@ -7,6 +7,7 @@
 
 #include "platform/db/local/local_server.h"
 #include "platform/db/local/sql_errors.h"
+#include "platform/text/utf8_path.h"
 
 namespace quillan::db::local {
 namespace {
@@ -115,7 +116,7 @@ const AttachedDatabase& Catalog::attach(const std::string& name) {
     if (static_cast<int>(attached_.size()) >= sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, -1)) detachOneUnused();
 
     Entry entry;
-    entry.db.name = std::filesystem::path(*file).stem().string();
+    entry.db.name = text::PathToUtf8(text::PathFromUtf8(*file).stem());
     entry.db.alias = "db" + std::to_string(nextAlias_++);
     entry.db.file = *file;
     const std::string label = "database '" + entry.db.name + "'";

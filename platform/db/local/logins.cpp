@@ -9,6 +9,7 @@
 #include "platform/db/local/catalog.h"
 #include "platform/db/local/local_server.h"
 #include "platform/db/local/sql_errors.h"
+#include "platform/text/utf8_path.h"
 
 namespace quillan::db::local {
 namespace {
@@ -60,7 +61,7 @@ void CreateLogin(const std::string& directory, const std::string& login, const s
                  HashStrength strength) {
     InitSodium();
     std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
+    std::filesystem::create_directories(text::PathFromUtf8(directory), ec);
     if (ec) throw DbError("Cannot create the local server directory '" + directory + "': " + ec.message() + ".");
     Db db = OpenMaster(DatabaseFilePath(directory, "master"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (const int rc = sqlite3_exec(db.get(), kCreateLogins, nullptr, nullptr, nullptr); rc != SQLITE_OK)
@@ -82,7 +83,8 @@ void CreateLogin(const std::string& directory, const std::string& login, const s
 
 void VerifyLogin(const std::string& directory, const std::string& login, const std::string& password) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(directory, ec)) throw NoServer(directory, "no such directory");
+    if (!std::filesystem::is_directory(text::PathFromUtf8(directory), ec))
+        throw NoServer(directory, "no such directory");
     const std::optional<std::string> master = FindDatabaseFile(directory, "master");
     if (!master) throw NoServer(directory, "it holds no master.db");
     InitSodium();
