@@ -102,10 +102,19 @@ TEST(LocalServerPath, EveryCharacterOfThePathIsPartOfTheName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // No Windows file name holds "?" or ends with a blank.
+        if (c.name.find('?') != std::string::npos || c.decoy.back() == ' ') continue;
+#endif
         MakeServer(root.file(c.decoy), "decoy");
         MakeServer(root.file(c.name), "wanted");
-        // The path as the user types it, and the same directory written from "//" on.
-        for (const std::string& source : {root.file(c.name), "/" + root.file(c.name)}) {
+        // The path as the user types it, and on POSIX the same directory written from "//" on
+        // (on Windows "//" begins a share name).
+        std::vector<std::string> sources = {root.file(c.name)};
+#ifndef _WIN32
+        sources.push_back("/" + root.file(c.name));
+#endif
+        for (const std::string& source : sources) {
             SCOPED_TRACE(source);
             Connection cn;
             cn.Open(

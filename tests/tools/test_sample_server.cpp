@@ -229,8 +229,11 @@ std::string ProgramPath() {
     return JoinPath(JoinPath(text::PathToUtf8(fs::current_path().parent_path()), "tools"), name);
 }
 
+// The output with its line ends as "\n" (a Windows console program writes CR LF).
 testsupport::ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input) {
-    return testsupport::RunProcess(ProgramPath(), args, input);
+    testsupport::ProcessResult result = testsupport::RunProcess(ProgramPath(), args, input);
+    std::erase(result.output, '\r');
+    return result;
 }
 
 TEST_F(SampleServerTest, ProgramTakesThePasswordFromStandardInput) {
