@@ -8,7 +8,7 @@
 // variant runs several times, interleaved in random order; the fastest run of
 // each counts, since a shared machine only ever adds time. The program prints
 // "plain/floor = X.XX" and "xj/floor = X.XX" (the larger of the two sizes) and
-// fails when either is above its limit.
+// fails when either is above its limit, or when any variant gives a wrong result.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -164,36 +164,45 @@ Server& TheServer() {
     return server;
 }
 
+// A statement of one variant: sent through the tool's session, or run on the
+// bare connection with its text parameters bound.
+struct Statement {
+    bool throughSession = false;
+    std::string sql;
+    std::vector<std::string> parameters;
+};
+
 // The three statements of one form over one size.
 struct Case {
-    std::string tool;        // as the tool sends it
-    std::string translated;  // what the translator makes of it
-    std::string floor;
+    Statement tool, translated, floor;
 };
 
 Case MakeCase(const Form& form, const Size& size) {
     Case c;
     const std::string database = Database(form, size);
-    c.tool = std::string(form.toolPrefix) + database + ".." + form.table;
+    c.tool.throughSession = true;
+    c.tool.sql = std::string(form.toolPrefix) + database + ".." + form.table;
     local::Catalog& catalog = *TheServer().catalog;
     catalog.beginStatement();
-    const local::Translation t = local::Translate(local::ParseStatement(c.tool), catalog, "master");
-    if (!t.textParameters.empty()) throw std::runtime_error("unexpected parameters in " + t.sql);
-    c.translated = t.sql;
-    c.floor = std::string(form.floorSql) + "\"" + catalog.attach(database).alias + "\"." + form.table;
+    local::Translation t = local::Translate(local::ParseStatement(c.tool.sql), catalog, "master");
+    c.translated.sql = std::move(t.sql);
+    c.translated.parameters = std::move(t.textParameters);
+    c.floor.sql = std::string(form.floorSql) + "\"" + catalog.attach(database).alias + "\"." + form.table;
     return c;
 }
 
-std::int64_t RunTool(const std::string& sql) {
-    const quillan::db::ResultTable t = TheServer().session->execute(sql, 0);
-    return t.rows.at(0).at(0).asInteger();
-}
+// The command time-out the tool sets, so that the session watches the clock as it does for the tool.
+constexpr int kToolTimeoutSeconds = 3600;
 
-std::int64_t RunBare(const std::string& sql) {
+std::int64_t Run(const Statement& s) {
+    if (s.throughSession) return TheServer().session->execute(s.sql, kToolTimeoutSeconds).rows.at(0).at(0).asInteger();
     sqlite3* db = TheServer().bare;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, s.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
+    for (std::size_t i = 0; i < s.parameters.size(); ++i)
+        sqlite3_bind_text(stmt, static_cast<int>(i + 1), s.parameters[i].data(),
+                          static_cast<int>(s.parameters[i].size()), SQLITE_STATIC);
     const int rc = sqlite3_step(stmt);
     const std::int64_t v = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
@@ -207,13 +216,16 @@ std::string Name(const Form& form, const Size& size, const char* variant) {
 
 double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// The fastest repetition of each benchmark, in seconds.
+// The fastest repetition of each benchmark, in seconds, and whether any failed.
 class MinimumReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
+            failed |= run.error_occurred;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                seconds[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double fastest(const std::string& name) const {
@@ -221,22 +233,28 @@ public:
         return it == seconds.end() ? 0 : it->second;
     }
     std::map<std::string, double> seconds;
+    bool failed = false;
 };
 
-void Register(const Form& form, const Size& size, const char* variant, std::int64_t (*run)(const std::string&),
-              std::string sql, std::int64_t expected) {
-    benchmark::RegisterBenchmark(
-        Name(form, size, variant).c_str(),
-        [run, sql, expected](benchmark::State& state) {
-            for (auto _ : state) {
-                const std::int64_t got = run(sql);
-                if (got != expected) {
-                    state.SkipWithError(
-                        ("gave " + std::to_string(got) + ", not " + std::to_string(expected) + ": " + sql).c_str());
-                    break;
-                }
-            }
-        })
+void Register(const Form& form, const Size& size, const char* variant, Statement statement, std::int64_t expected) {
+    benchmark::RegisterBenchmark(Name(form, size, variant).c_str(),
+                                 [statement, expected](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         std::string wrong;
+                                         try {
+                                             const std::int64_t got = Run(statement);
+                                             if (got != expected)
+                                                 wrong = "gave " + std::to_string(got) + ", not " +
+                                                         std::to_string(expected);
+                                         } catch (const std::exception& e) {
+                                             wrong = e.what();
+                                         }
+                                         if (!wrong.empty()) {
+                                             state.SkipWithError((wrong + ": " + statement.sql).c_str());
+                                             break;
+                                         }
+                                     }
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(size.rows >= 10000000 ? 1 : 2)
@@ -260,9 +278,9 @@ int main(int argc, char** argv) {
     for (const Form& form : kForms)
         for (const Size& size : kSizes) {
             const Case c = MakeCase(form, size);
-            Register(form, size, "tool", RunTool, c.tool, Expected(form, size, false));
-            Register(form, size, "translated", RunBare, c.translated, Expected(form, size, false));
-            Register(form, size, "floor", RunBare, c.floor, Expected(form, size, true));
+            Register(form, size, "tool", c.tool, Expected(form, size, false));
+            Register(form, size, "translated", c.translated, Expected(form, size, false));
+            Register(form, size, "floor", c.floor, Expected(form, size, true));
         }
 
     MinimumReporter reporter;
@@ -273,32 +291,31 @@ int main(int argc, char** argv) {
     for (const Form& form : kForms) {
         double worst = 0;
         std::string detail;
-        bool complete = true;
         for (const Size& size : kSizes) {
             const double tool = reporter.fastest(Name(form, size, "tool"));
             const double translated = reporter.fastest(Name(form, size, "translated"));
             const double floor = reporter.fastest(Name(form, size, "floor"));
-            if (tool <= 0 || translated <= 0 || floor <= 0) {
-                complete = false;
-                continue;
-            }
+            if (tool <= 0 || translated <= 0 || floor <= 0) continue;  // filtered out, or failed
             const double ratio = tool / floor;
             worst = std::max(worst, ratio);
+            const double perRow = 1e9 / static_cast<double>(size.rows);
             char part[200];
-            std::snprintf(part, sizeof part, "; %s rows: %.2f, tool %.1f ns/row, translated %.1f, floor %.1f",
-                          size.label, ratio, tool * 1e9 / static_cast<double>(size.rows),
-                          translated * 1e9 / static_cast<double>(size.rows),
-                          floor * 1e9 / static_cast<double>(size.rows));
+            std::snprintf(part, sizeof part, "; %s rows: %.2f, ns/row tool %.1f, translated %.1f, floor %.1f",
+                          size.label, ratio, tool * perRow, translated * perRow, floor * perRow);
             detail += part;
         }
-        if (!complete) continue;  // a filter or a failed run left a variant out
+        if (detail.empty()) continue;
         measured = true;
         within &= worst <= form.limit;
         std::printf("%s/floor = %.2f  (limit %.2f%s)%s\n", form.name, worst, form.limit, detail.c_str(),
                     worst <= form.limit ? "" : "  ABOVE THE LIMIT");
     }
+    if (reporter.failed) {
+        std::printf("a statement failed or gave a wrong result\n");
+        return 1;
+    }
     if (!measured) {
-        std::printf("no form measured completely: no ratio checked\n");
+        std::printf("no form measured: no ratio checked\n");
         return 1;
     }
     return within ? 0 : 1;
