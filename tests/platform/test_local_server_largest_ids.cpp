@@ -2,6 +2,9 @@
 // tool sends them: the check's SELECT, the repair's UPDATE subquery, and the same expression row by
 // row without MAX (which SQLite evaluates through a different path).
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <random>
 
 #include "tests/platform/test_local_server_fixture.h"
 
@@ -319,6 +322,109 @@ const IdCase kOtherShapes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(OtherShapes, LargestIdTest, ::testing::ValuesIn(kOtherShapes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Random values of every kind against an independent route: the same expression with its text
+// passed through a concatenation before CAST, which SQLite then evaluates one function at a time
+// (RIGHT, then CAST of a text). Both must give the same value or the same error, as must the
+// expression row by row.
+class LargestIdAgreementTest : public LocalServerTest {
+protected:
+    LargestIdAgreementTest() : data(file("ZXDATA_001_2010")) {
+        data.exec("PRAGMA synchronous=OFF");
+        for (const char* type : kTypes)
+            data.exec(std::string("CREATE TABLE T_") + (*type ? type : "NONE") + " (cCode TEXT, ID " + type +
+                      ", fQty REAL)");
+    }
+
+    // The value or the error a statement gives, as one text.
+    std::string outcome(const std::string& sql) {
+        try {
+            const ResultTable t = query(sql);
+            if (t.rows.size() != 1 || t.rows[0].size() != 1) return "not one value";
+            return Show(t.rows[0][0]);
+        } catch (const DbError& e) {
+            return "error " + std::to_string(e.nativeCode()) + ": " + e.description();
+        }
+    }
+
+    std::string randomValue() {
+        static const char* const kEdges[] = {"0",
+                                             "-1",
+                                             "9999999",
+                                             "10000000",
+                                             "-999999",
+                                             "-1000000",
+                                             "-1234567",
+                                             "2147483647",
+                                             "2147483648",
+                                             "-2147483648",
+                                             "-2147483649",
+                                             "9223372036854775807",
+                                             "-9223372036854775808",
+                                             "9223372036854775808",
+                                             "1e20",
+                                             "1e15",
+                                             "12.0",
+                                             "-3.25",
+                                             "NULL",
+                                             "''",
+                                             "'   '"};
+        static const char* const kPieces[] = {"0", "1", "2", "5", "7",  "9", " ", "-",
+                                              "+", "X", "J", "a", "单", ".", "e"};
+        switch (rng() % 4) {
+            case 0:
+                return kEdges[rng() % std::size(kEdges)];
+            case 1: {  // an integer of any magnitude and sign
+                const auto v = static_cast<std::int64_t>(rng() >> (rng() % 64));
+                return std::to_string(rng() % 3 == 0 ? -v : v);
+            }
+            case 2: {  // a real
+                char buf[40];
+                std::snprintf(
+                    buf, sizeof buf, "%.17g",
+                    static_cast<double>(static_cast<std::int64_t>(rng())) / static_cast<double>(1ULL << (rng() % 40)));
+                std::string r = buf;
+                if (r.find_first_of(".e") == std::string::npos) r += ".0";
+                return r;
+            }
+            default: {  // a text of digits, blanks, signs, letters and wide characters
+                std::string t = "'";
+                const std::size_t length = rng() % 13;
+                for (std::size_t i = 0; i < length; ++i)
+                    t += rng() % 2 ? kPieces[rng() % 6] : kPieces[rng() % std::size(kPieces)];
+                return t + "'";
+            }
+        }
+    }
+
+    static constexpr const char* kTypes[] = {"TEXT", "INTEGER", "", "REAL"};
+    std::mt19937_64 rng{20100101};
+    RawDb data;
+};
+
+TEST_F(LargestIdAgreementTest, EveryFormAgreesWithTheStepByStepRoute) {
+    for (int round = 0; round < 300; ++round) {
+        const std::string type = kTypes[round % std::size(kTypes)];
+        const std::string table = "ZXDATA_001_2010..T_" + (type.empty() ? std::string("NONE") : type);
+        const std::string value = randomValue();
+        data.exec("DELETE FROM T_" + (type.empty() ? std::string("NONE") : type) + "; INSERT INTO T_" +
+                  (type.empty() ? std::string("NONE") : type) + " VALUES ('c', " + value + ", 1.0)");
+        const std::string n = std::to_string(round % 3 ? 7 : rng() % 22);
+        const std::string k = std::to_string(round % 2 ? 2 : rng() % 5);
+        // {inner text expression, as the tool or a caller writes it}
+        const std::string texts[] = {
+            "RIGHT(isnull(ID,0)," + n + ")",
+            "RIGHT(isnull(right(ID,len(ID)-" + k + "),0)," + n + ")",
+            "RIGHT(ID," + n + ")",
+        };
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(type + " column holding " + value + ": " + text);
+            const std::string reference = outcome("Select MAX(CAST(" + text + " + '' AS INT)) from " + table);
+            EXPECT_EQ(outcome("Select MAX(CAST(" + text + " AS INT)) from " + table), reference);
+            EXPECT_EQ(outcome("Select CAST(" + text + " AS INT) from " + table), reference);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace quillan::db::local::testing
