@@ -139,8 +139,13 @@ struct Server {
         char pattern[] = "/tmp/quillan-bench-XXXXXX";
         if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
         dir = pattern;
-        local::CreateLogin(dir, "SA", "bench", local::HashStrength::Fast);
-        BuildData(dir);
+        try {
+            local::CreateLogin(dir, "SA", "bench", local::HashStrength::Fast);
+            BuildData(dir);
+        } catch (...) {
+            std::filesystem::remove_all(dir);
+            throw;
+        }
         session = local::OpenLocalSession(dir, "SA", "bench", "master");
         if (sqlite3_open(":memory:", &bare) != SQLITE_OK) throw std::runtime_error("cannot open SQLite");
         local::RegisterTsqlFunctions(bare, &functionError);
