@@ -176,12 +176,14 @@ void Catalog::checkSchemaVersion(Entry& entry) {
 }
 
 std::optional<TableInfo> Catalog::findTable(const AttachedDatabase& db, const std::string& table) {
-    for (auto& [key, entry] : attached_) {
+    for (auto& [name, entry] : attached_) {
         if (entry.db.alias != db.alias) continue;
         checkSchemaVersion(entry);
-        if (const auto it = entry.tables.find(table); it != entry.tables.end()) return it->second;
+        // SQLite's table names are unique without regard to ASCII case, as the look-up compares them.
+        const std::string key = LowerAscii(table);
+        if (const auto it = entry.tables.find(key); it != entry.tables.end()) return it->second;
         std::optional<TableInfo> info = readTable(db, table);
-        entry.tables.emplace(table, info);
+        if (info) entry.tables.emplace(key, *info);  // a missing name is an error: nothing to speed up
         return info;
     }
     return readTable(db, table);  // not attached through this catalogue: nothing to keep

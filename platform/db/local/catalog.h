@@ -72,7 +72,7 @@ private:
         std::unique_ptr<sqlite3_stmt, StatementCloser> schemaVersion;  // PRAGMA <alias>.schema_version
         std::optional<std::int64_t> version;                           // that `tables` were read at
         std::uint64_t checkedIn = 0;                                   // the statement that read it
-        std::map<std::string, std::optional<TableInfo>> tables;        // by the name asked for
+        std::map<std::string, TableInfo> tables;                       // by lower-cased name
     };
     void detachOneUnused();
     void checkSchemaVersion(Entry& entry);
