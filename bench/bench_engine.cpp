@@ -1,10 +1,14 @@
 // Check and repair runs over all 24 catalogue entries on a local server whose
 // largest tables hold 10^5 rows. Also counts the statements sent per entry
 // and fails when they are not three (with a detail table) or two (without)
-// for a check, and two for a repair.
+// for a check, and two for a repair. A whole check run must stay within a
+// budget per document row its statements scan (the fastest of a few runs
+// counts, as a shared machine only ever adds time).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +28,8 @@ using namespace quillan;
 
 constexpr int kLargeRows = 100000;
 constexpr int kMainRows = 10000;
+constexpr double kCheckBudgetNsPerRow = 90;
+constexpr int kRepetitions = 5;
 const std::string kPassword = "bench-Pass1";
 
 // Counts boxes so that a failing statement cannot pass for a fast one.
@@ -44,6 +50,7 @@ CountingHooks hooks;
 std::string serverDir;
 std::map<std::string, int> checkCounts, repairCounts;
 bool countsWrong = false;
+std::int64_t scannedPerCheck = 0;  // rows of the main and detail tables of every entry
 
 void BuildServer() {
     char pattern[] = "/tmp/quillan-bench-XXXXXX";
@@ -60,8 +67,10 @@ void BuildServer() {
         isMain.emplace(e.mainTable, true);
         if (!e.detailTable.empty()) isMain[e.detailTable] = false;  // a table on a line side is large
     }
+    std::map<std::string, int> rowsOf;
     for (const erp::TableSpec& t : erp::CatalogueTables()) {
         const int count = isMain[t.name] ? kMainRows : kLargeRows;
+        rowsOf[t.name] = count;
         std::vector<std::string> columns;
         for (const auto& c : t.columns) columns.push_back(c.first);
         std::vector<std::vector<db::Value>> rows(count);
@@ -76,6 +85,7 @@ void BuildServer() {
     for (const VouchTypeInfo& e : VouchTypeCatalogue()) {
         ++n;
         erp::SetIdentity(serverDir, "001", e.vouchType, n, n);
+        scannedPerCheck += rowsOf.at(e.mainTable) + (e.detailTable.empty() ? 0 : rowsOf.at(e.detailTable));
     }
 
     Run().AppTitle = "Quillan";
@@ -145,8 +155,28 @@ void BM_RepairRun(benchmark::State& state) {
     state.counters["entries"] = 24;
 }
 
-BENCHMARK(BM_CheckRun)->Unit(benchmark::kMillisecond);
+double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_CheckRun)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", Minimum)
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(BM_RepairRun)->Unit(benchmark::kMillisecond);
+
+// The fastest check run, in seconds.
+class CheckRunReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_name.function_name == "BM_CheckRun" && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "min" && !run.error_occurred)
+                fastestCheck = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double fastestCheck = 0;
+};
 
 void PrintCounts(const char* what, const std::map<std::string, int>& counts) {
     std::printf("%s statements per entry:", what);
@@ -163,10 +193,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     BuildServer();
-    benchmark::RunSpecifiedBenchmarks();
+    CheckRunReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintCounts("check", checkCounts);
     PrintCounts("repair", repairCounts);
+    bool withinBudget = true;
+    if (reporter.fastestCheck > 0) {
+        const double perRow = reporter.fastestCheck * 1e9 / static_cast<double>(scannedPerCheck);
+        withinBudget = perRow <= kCheckBudgetNsPerRow;
+        std::printf("check run: %.1f ns per scanned row over %lld rows (budget %.0f)%s\n", perRow,
+                    static_cast<long long>(scannedPerCheck), kCheckBudgetNsPerRow,
+                    withinBudget ? "" : "  ABOVE THE BUDGET");
+    }
     DisconnectServer();
     InstallHooks(nullptr);
     std::error_code ec;
@@ -176,5 +215,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("statement counts as expected: 3 per check with a detail table, 2 without, 2 per repair\n");
-    return 0;
+    return withinBudget ? 0 : 1;
 }

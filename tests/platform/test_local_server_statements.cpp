@@ -169,6 +169,36 @@ TEST_F(LocalServerTest, ManyDatabasesInOneSession) {
             EXPECT_EQ(scalar("Select MAX(ID) from ZXDATA_001_" + std::to_string(year) + "..RDRECORD"), Int(year));
 }
 
+// Another program may change a database's tables while a session holds it attached: each
+// statement sees the tables and columns as they are when it runs.
+TEST_F(LocalServerTest, TablesChangedByAnotherProgramAreSeenAtTheNextStatement) {
+    const std::string maxId = "Select MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) from ZXDATA_001_2010..LATER";
+    const auto missing = errorOf(maxId);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->description(), "Invalid object name 'ZXDATA_001_2010..LATER'.");
+
+    RawDb data(file("ZXDATA_001_2010"));
+    data.exec("CREATE TABLE LATER (cCode TEXT, ID INTEGER); INSERT INTO LATER VALUES ('a', 1000000077)");
+    EXPECT_EQ(scalar(maxId), Int(77));
+
+    data.exec("ALTER TABLE LATER RENAME COLUMN ID TO ID_OLD");
+    const auto renamed = errorOf(maxId);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->description(), "Invalid column name 'ID'.");
+    EXPECT_EQ(scalar("Select MAX(ID_OLD) from ZXDATA_001_2010..LATER"), Int(1000000077));
+
+    // A text column now: the replacement of a NULL becomes text.
+    data.exec("DROP TABLE LATER; CREATE TABLE later (ID TEXT); INSERT INTO later VALUES (NULL), ('XJ00042')");
+    const ResultTable t = query("Select isnull(ID,0) from ZXDATA_001_2010..LATER");
+    EXPECT_EQ(t.rows, (Rows{{Text("0")}, {Text("XJ00042")}}));
+    EXPECT_EQ(query("Select * from ZXDATA_001_2010..LATER").columns, std::vector<std::string>{"ID"});
+
+    data.exec("DROP TABLE later");
+    const auto dropped = errorOf(maxId);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->nativeCode(), 208);
+}
+
 TEST_F(LocalServerTest, ValuesKeepTheirKinds) {
     RawDb(file("ZXDATA_001_2010"))
         .exec("CREATE TABLE MIX (r REAL, t TEXT, i INTEGER); INSERT INTO MIX VALUES (1.5, '中文', 3)");

@@ -98,6 +98,7 @@ void Catalog::detachOneUnused() {
     }
     if (victim == attached_.end())
         throw DbError("The statement uses more databases than the local server can open at once.");
+    victim->second.schemaVersion.reset();  // no statement may hold it
     const std::string sql = "DETACH DATABASE " + Quoted(victim->second.db.alias);
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(db_, rc, "database '" + victim->second.db.name + "'");
@@ -150,7 +151,45 @@ std::vector<AttachedDatabase> Catalog::inUse() const {
     return out;
 }
 
+void Catalog::StatementCloser::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+
+void Catalog::checkSchemaVersion(Entry& entry) {
+    if (entry.checkedIn == statement_) return;
+    const std::string label = "database '" + entry.db.name + "'";
+    if (!entry.schemaVersion)
+        entry.schemaVersion.reset(
+            Prepare(db_, "PRAGMA " + Quoted(entry.db.alias) + ".schema_version", label).release());
+    sqlite3_stmt* stmt = entry.schemaVersion.get();
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        const DbError error = SqliteError(db_, rc, label);
+        sqlite3_reset(stmt);
+        throw error;
+    }
+    const std::int64_t version = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+    if (entry.version != version) {
+        entry.tables.clear();
+        entry.version = version;
+    }
+    entry.checkedIn = statement_;
+}
+
 std::optional<TableInfo> Catalog::findTable(const AttachedDatabase& db, const std::string& table) {
+    for (auto& [name, entry] : attached_) {
+        if (entry.db.alias != db.alias) continue;
+        checkSchemaVersion(entry);
+        // SQLite's table names are unique without regard to ASCII case, as the look-up compares them.
+        const std::string key = LowerAscii(table);
+        if (const auto it = entry.tables.find(key); it != entry.tables.end()) return it->second;
+        std::optional<TableInfo> info = readTable(db, table);
+        if (info) entry.tables.emplace(key, *info);  // a missing name is an error: nothing to speed up
+        return info;
+    }
+    return readTable(db, table);  // not attached through this catalogue: nothing to keep
+}
+
+std::optional<TableInfo> Catalog::readTable(const AttachedDatabase& db, const std::string& table) {
     const std::string label = "database '" + db.name + "'";
     TableInfo info;
     {

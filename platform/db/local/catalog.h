@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/db/local/file_errors.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillan::db::local {
 
@@ -42,7 +44,10 @@ public:
     Catalog(sqlite3* db, std::string directory);
 
     // Forgets which databases the previous statement used.
-    void beginStatement() { inUse_.clear(); }
+    void beginStatement() {
+        inUse_.clear();
+        ++statement_;
+    }
 
     // The database `name` (compared case-insensitively), attached. Throws
     // 911 when it does not exist, and a clear error when its file is locked,
@@ -53,20 +58,32 @@ public:
     std::vector<AttachedDatabase> inUse() const;
 
     // The table of `db` named `table` (case-insensitively), if there is one.
+    // What a database holds is kept until its schema version changes: read
+    // once per statement, since another program may change the file.
     std::optional<TableInfo> findTable(const AttachedDatabase& db, const std::string& table);
 
 private:
+    struct StatementCloser {
+        void operator()(sqlite3_stmt* s) const;
+    };
     struct Entry {
         AttachedDatabase db;
         std::uint64_t lastUse = 0;
+        std::unique_ptr<sqlite3_stmt, StatementCloser> schemaVersion;  // PRAGMA <alias>.schema_version
+        std::optional<std::int64_t> version;                           // that `tables` were read at
+        std::uint64_t checkedIn = 0;                                   // the statement that read it
+        std::map<std::string, TableInfo> tables;                       // by lower-cased name
     };
     void detachOneUnused();
+    void checkSchemaVersion(Entry& entry);
+    std::optional<TableInfo> readTable(const AttachedDatabase& db, const std::string& table);
 
     sqlite3* db_;
     std::string directory_;
     std::map<std::string, Entry> attached_;  // by lower-cased name
     std::set<std::string> inUse_;
     std::uint64_t clock_ = 0;
+    std::uint64_t statement_ = 1;
     int nextAlias_ = 1;
 };
 

@@ -22,6 +22,14 @@ struct Scope {
     const Scope* outer = nullptr;
 };
 
+// RIGHT(column, LEN(column) - drop), and the replacement of its NULL when ISNULL wraps it.
+// Held by the subtraction as well, before RIGHT takes it.
+struct Tail {
+    std::string column;
+    std::int64_t drop = 0;
+    std::optional<std::string> fallback;
+};
+
 // One translated expression with what SQL Server would know of it.
 struct Gen {
     std::string sql;
@@ -34,6 +42,16 @@ struct Gen {
     std::int64_t literal = 0;              // the value, when isIntLiteral
     bool isLength = false;                 // a LEN(): never negative, far below the int limit
     std::optional<std::string> rightArgs;  // "x, n" when this is RIGHT(x, n)
+
+    // What the largest-id forms are recognised by, so that they run as one
+    // function (see tsql_int_right and tsql_max_int_right).
+    bool isColumn = false;                    // a column reference
+    bool isConstant = false;                  // a literal, or one converted to text: needs no row and cannot fail
+    std::optional<std::string> lengthOf;      // the column, when this is LEN(column)
+    std::optional<Tail> lengthMinus;          // LEN(column) - drop, without fallback
+    std::optional<Tail> tail;                 // RIGHT(column, LEN(column) - drop), or ISNULL of it
+    bool literalLength = false;               // RIGHT's length is an integer literal
+    std::optional<std::string> intRightArgs;  // the arguments, when this is tsql_int_right(...) with literals
 };
 
 struct Ctx {
@@ -98,19 +116,27 @@ private:
         return "?" + std::to_string(out_.textParameters.size());
     }
 
-    static Gen Convert(Gen g, SqlType to) {
+    Gen Convert(Gen g, SqlType to) {
         if (g.isNull || g.type == to) return g;
+        if (to == SqlType::Text && g.isIntLiteral) {
+            // Its text is known now. A function's text result would be copied
+            // for every row it is passed on in.
+            Gen t;
+            t.sql = textParameter(std::to_string(g.literal));
+            t.type = SqlType::Text;
+            t.isConstant = true;
+            return t;
+        }
         if (to == SqlType::Int)
             g.sql = "tsql_int(" + g.sql + ")";
         else if (to == SqlType::Text)
             g.sql = "tsql_text(" + g.sql + ")";
         else
             return g;
-        g.type = to;
-        g.isIntLiteral = false;
-        g.isLength = false;
-        g.rightArgs.reset();
-        return g;
+        const bool constant = g.isConstant && to == SqlType::Text;  // a literal's text; a conversion to int can fail
+        Gen c = Merge(std::move(g.sql), to, {&g});
+        c.isConstant = constant;
+        return c;
     }
 
     static void RequireArgs(const FunctionCall& f, std::size_t n) {
@@ -127,6 +153,7 @@ private:
                 Gen g;
                 g.sql = s->alias + "." + Quoted(c->name);
                 g.type = c->type;
+                g.isColumn = true;
                 if (s == ctx.ownScope && !ctx.insideAggregate) g.bareColumn = ref.name;
                 return g;
             }
@@ -140,6 +167,12 @@ private:
             Gen x = expr(*f.args[0], ctx), n = expr(*f.args[1], ctx);
             Gen g = Merge("tsql_right(" + x.sql + ", " + n.sql + ")", SqlType::Text, {&x, &n});
             g.rightArgs = x.sql + ", " + n.sql;
+            g.literalLength = n.isIntLiteral;
+            // RIGHT(ISNULL(RIGHT(c, LEN(c) - k), literal), literal): the XJ form, one step.
+            if (x.tail && x.tail->fallback && n.isIntLiteral)
+                g.rightArgs =
+                    x.tail->column + ", " + n.sql + ", " + std::to_string(x.tail->drop) + ", " + *x.tail->fallback;
+            if (x.isColumn && n.lengthMinus && n.lengthMinus->column == x.sql) g.tail = n.lengthMinus;
             return g;
         }
         if (f.name == "LEN") {
@@ -147,6 +180,7 @@ private:
             Gen x = expr(*f.args[0], ctx);
             Gen g = Merge("tsql_len(" + x.sql + ")", SqlType::Int, {&x});
             g.isLength = true;
+            if (x.isColumn) g.lengthOf = x.sql;
             return g;
         }
         if (f.name == "ISNULL") {
@@ -158,6 +192,11 @@ private:
             if (!a.isNull) b = Convert(std::move(b), type);
             Gen g = Merge("ifnull(" + a.sql + ", " + b.sql + ")", type, {&a, &b});
             g.isNull = a.isNull && b.isNull;
+            g.isConstant = a.isConstant && b.isConstant;
+            if (a.tail && !a.tail->fallback && (b.isConstant || b.isNull)) {
+                g.tail = a.tail;
+                g.tail->fallback = b.sql;
+            }
             return g;
         }
         if (f.name == "MAX") {
@@ -177,7 +216,9 @@ private:
                     "Cannot perform an aggregate function on an expression containing an aggregate or a "
                     "subquery.",
                     130);
-            Gen g = Merge("max(" + x.sql + (x.type == SqlType::Text ? kCollate : "") + ")", x.type, {&x});
+            Gen g = x.intRightArgs
+                        ? Merge("tsql_max_int_right(" + *x.intRightArgs + ")", x.type, {&x})
+                        : Merge("max(" + x.sql + (x.type == SqlType::Text ? kCollate : "") + ")", x.type, {&x});
             g.hasAggregate = true;
             return g;
         }
@@ -193,17 +234,20 @@ private:
                     g.sql = std::to_string(node.value);
                     g.type = SqlType::Int;
                     g.isIntLiteral = true;
+                    g.isConstant = true;
                     g.literal = node.value;
                     return g;
                 } else if constexpr (std::is_same_v<T, TextLiteral>) {
                     Gen g;
                     g.sql = textParameter(node.value);
                     g.type = SqlType::Text;
+                    g.isConstant = true;
                     return g;
                 } else if constexpr (std::is_same_v<T, NullLiteral>) {
                     Gen g;
                     g.sql = "NULL";
                     g.isNull = true;
+                    g.isConstant = true;
                     return g;
                 } else if constexpr (std::is_same_v<T, ColumnRef>) {
                     return column(node, ctx);
@@ -211,7 +255,11 @@ private:
                     return call(node, ctx);
                 } else if constexpr (std::is_same_v<T, CastToInt>) {
                     Gen x = expr(*node.operand, ctx);
-                    if (x.rightArgs) return Merge("tsql_int_right(" + *x.rightArgs + ")", SqlType::Int, {&x});
+                    if (x.rightArgs) {
+                        Gen g = Merge("tsql_int_right(" + *x.rightArgs + ")", SqlType::Int, {&x});
+                        if (x.literalLength) g.intRightArgs = x.rightArgs;
+                        return g;
+                    }
                     return Merge("tsql_int(" + x.sql + ")", SqlType::Int, {&x});
                 } else if constexpr (std::is_same_v<T, Negate>) {
                     if (const auto* lit = std::get_if<IntLiteral>(&node.operand->node)) {
@@ -234,8 +282,11 @@ private:
                                       402);
                     // A length minus a literal int stays inside the int range: SQLite's own
                     // subtraction gives SQL Server's result, NULL included.
-                    if (node.op == '-' && a.isLength && b.isIntLiteral && b.literal >= 0 && b.literal <= 2147483647)
-                        return Merge("(" + a.sql + " - " + b.sql + ")", SqlType::Int, {&a, &b});
+                    if (node.op == '-' && a.isLength && b.isIntLiteral && b.literal >= 0 && b.literal <= 2147483647) {
+                        Gen g = Merge("(" + a.sql + " - " + b.sql + ")", SqlType::Int, {&a, &b});
+                        if (a.lengthOf) g.lengthMinus = Tail{*a.lengthOf, b.literal, std::nullopt};
+                        return g;
+                    }
                     const char* fn = node.op == '+' ? "tsql_add(" : "tsql_sub(";
                     return Merge(fn + a.sql + ", " + b.sql + ")", NumericType(a, b), {&a, &b});
                 } else {

@@ -23,6 +23,10 @@ inline constexpr const char* kCaseInsensitiveCollation = "TSQL_CI";
 // tsql_right(x, n), tsql_len(x), tsql_int(x) (CAST AS INT), tsql_text(x)
 // (conversion to varchar), tsql_int_right(x, n) (CAST(RIGHT(x, n) AS INT)), tsql_add(a, b), tsql_sub(a, b),
 // tsql_neg(a), and the collation above. `error` receives the number of a raised error.
+// The largest-id forms run as one call per row: tsql_int_right(x, n, k, f) is
+// CAST(RIGHT(ISNULL(RIGHT(x, LEN(x) - k), f), n) AS INT) for literals n, k >= 0
+// and f, and the aggregate tsql_max_int_right(...) is MAX of tsql_int_right(...)
+// with the same arguments, n being a literal.
 void RegisterTsqlFunctions(sqlite3* db, FunctionError* error);
 
 // CAST(text AS INT) as SQL Server does it: blanks around an optional sign and
