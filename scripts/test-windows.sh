@@ -35,18 +35,7 @@ packages=(
   # the native build of the Linux reader's test, and the host's ODBC, to which Wine hands its ODBC calls
   g++ pkgconf libsqlite3-dev libsodium-dev unixodbc-dev unixodbc libsqliteodbc libgtest-dev libgmock-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+QUILLAN_PACKAGES="${packages[*]}" bash "$root/scripts/install-deps.sh"
 wine64=/usr/lib/wine/wine64
 [ -x "$wine64" ] || wine64=$(command -v wine64 || command -v wine)
 
@@ -108,6 +97,9 @@ unpack() { # unpack NAME DIR: the newest .dsc of source package NAME, patches ap
   local dsc
   dsc=$(ls -1 "$deps/src/$1"_*.dsc | sort -V | tail -n 1)
   rm -rf "$2"
+  # apt has checked every downloaded file against the hashes of the signed
+  # Sources index; the maintainer's signature on the .dsc, whose keyring is not
+  # installed, adds nothing to that.
   dpkg-source --no-check -x "$dsc" "$2" >/dev/null
 }
 
