@@ -63,8 +63,23 @@ else
 fi
 
 log=$(mktemp "${TMPDIR:-/tmp}/quillan-apt-XXXXXX.log")
+# apt-get update has no lock time-out of its own: while another apt (the
+# machine's daily update, say) holds the package lists, try again for up to
+# five minutes.
+update_lists() {
+  local tries=0 mark
+  while :; do
+    mark=0
+    while IFS= read -r _; do mark=$((mark + 1)); done <"$log"
+    "${as_root[@]}" apt-get update -q >>"$log" 2>&1 && return 0
+    tail -n +"$((mark + 1))" -- "$log" | grep -q 'Could not get lock' || return 1
+    tries=$((tries + 1))
+    [ "$tries" -lt 30 ] || return 1
+    sleep 10
+  done
+}
 echo "Installing Debian packages: ${missing[*]}"
-if "${as_root[@]}" apt-get update -q >>"$log" 2>&1 &&
+if update_lists &&
   "${as_root[@]}" apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 \
     "${missing[@]}" >>"$log" 2>&1; then
   rm -f -- "$log"

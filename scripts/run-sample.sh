@@ -32,7 +32,7 @@ prefix="$work/wine"
 
 password=""
 if [ -t 0 ]; then
-  read -r -s -p "SA password for the sample server (Enter for a random one): " password
+  IFS= read -r -s -p "SA password for the sample server (Enter for a random one): " password
   echo
 fi
 echo

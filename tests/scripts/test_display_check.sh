@@ -3,8 +3,8 @@
 # that are not there, and scripts/run-sample.sh stopping with the same message
 # before it installs, builds or makes a sample server.
 #   test_display_check.sh SOURCE_DIR
-# Uses the displays :137 (with an access cookie) and :138 (open), which it
-# starts, and :139, where nothing may listen.
+# Starts two X servers on free display numbers, one with an access cookie and
+# one open, and takes a third free number where nothing listens.
 set -uo pipefail
 src=${1:?usage: test_display_check.sh SOURCE_DIR}
 # shellcheck source=tests/scripts/case_report.sh
@@ -18,12 +18,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in 137 138 139; do
-  if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
-    echo "FAIL - display :$n is taken by another X server; this test needs :137 to :139 free"
-    exit 1
-  fi
-done
+# Free display numbers from 137 on (the caller adds each to $taken), so that a second run beside this one, or
+# an X server already there, takes nothing away from the test.
+taken=" "
+free_display() {
+  local n=137
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || [[ "$taken" == *" $n "* ]]; do n=$((n + 1)); done
+  echo "$n"
+}
 for tool in Xvfb xauth xdpyinfo; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "FAIL - $tool is missing; scripts/install-deps.sh installs it"
@@ -46,10 +48,15 @@ start_xvfb() {
   exit 1
 }
 
+guarded=$(free_display)
+taken+="$guarded "
+open=$(free_display)
+taken+="$open "
+dead=$(free_display)
 cookie="$work/cookie"
-xauth -q -f "$cookie" add :137 MIT-MAGIC-COOKIE-1 "$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')" 2>/dev/null
-start_xvfb 137 -auth "$cookie"
-start_xvfb 138
+xauth -q -f "$cookie" add :$guarded MIT-MAGIC-COOKIE-1 "$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')" 2>/dev/null
+start_xvfb "$guarded" -auth "$cookie"
+start_xvfb "$open"
 : >"$work/no-cookie"
 
 # A PATH with no xdpyinfo.
@@ -86,7 +93,7 @@ expect() {
 
 unset_text="No usable display: DISPLAY is not set.
 $advice"
-dead_text="No usable display: DISPLAY=:139 reaches no X server that lets this user in.
+dead_text="No usable display: DISPLAY=:$dead reaches no X server that lets this user in.
 $advice"
 
 # name | environment | exit code | message
@@ -97,24 +104,24 @@ expect "DISPLAY empty" 1 "$unset_text"
 run check-display.sh WAYLAND_DISPLAY=wayland-0
 expect "only WAYLAND_DISPLAY" 1 "No usable display: DISPLAY is not set (WAYLAND_DISPLAY alone is not enough: the windows need Xwayland).
 $advice"
-run check-display.sh DISPLAY=:139
+run check-display.sh DISPLAY=:$dead
 expect "DISPLAY at nothing" 1 "$dead_text"
-run check-display.sh DISPLAY=:138
+run check-display.sh DISPLAY=:$open
 expect "open X server" 0 ""
-run check-display.sh DISPLAY=:137 XAUTHORITY="$cookie"
+run check-display.sh DISPLAY=:$guarded XAUTHORITY="$cookie"
 expect "X server with its cookie" 0 ""
-run check-display.sh DISPLAY=:137 XAUTHORITY="$work/no-cookie"
-expect "X server that refuses this user" 1 "No usable display: DISPLAY=:137 reaches no X server that lets this user in.
+run check-display.sh DISPLAY=:$guarded XAUTHORITY="$work/no-cookie"
+expect "X server that refuses this user" 1 "No usable display: DISPLAY=:$guarded reaches no X server that lets this user in.
 $advice"
-run check-display.sh DISPLAY=:138 PATH="$work/bare"
-expect "no xdpyinfo to try the display" 1 "No usable display: xdpyinfo (Debian package x11-utils) is missing, so DISPLAY=:138 cannot be tried.
+run check-display.sh DISPLAY=:$open PATH="$work/bare"
+expect "no xdpyinfo to try the display" 1 "No usable display: xdpyinfo (Debian package x11-utils) is missing, so DISPLAY=:$open cannot be tried.
 $advice"
 
 # The sample run stops at once with the same words: no build output, no
 # password question, no server in TMPDIR.
 run run-sample.sh
 expect "sample run, DISPLAY not set" 1 "$unset_text"
-run run-sample.sh DISPLAY=:139
+run run-sample.sh DISPLAY=:$dead
 expect "sample run, DISPLAY at nothing" 1 "$dead_text"
 
 summary

@@ -2,6 +2,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +41,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
+        // With SIGCHLD ignored by whoever started the test the child is gone unwaited.
+        if (errno != EINTR) {
+            result.output = "cannot wait for " + program + ": " + std::strerror(errno);
+            return result;
+        }
     }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     std::ifstream text(out, std::ios::binary);

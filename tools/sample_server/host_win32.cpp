@@ -8,6 +8,7 @@
 // after <windows.h>, which it needs
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
@@ -51,7 +52,14 @@ std::vector<std::string> Utf8Arguments(int argc, char* argv[]) {
     return args;
 }
 
-void PrepareConsoleOutput() { SetConsoleOutputCP(CP_UTF8); }
+// The console's code page is the user's for the rest of the session: put back as it was at exit.
+static UINT g_consoleCodePage = 0;
+
+void PrepareConsoleOutput() {
+    g_consoleCodePage = GetConsoleOutputCP();
+    if (g_consoleCodePage == 0 || g_consoleCodePage == CP_UTF8) return;  // no console, or already UTF-8
+    if (SetConsoleOutputCP(CP_UTF8)) std::atexit([] { SetConsoleOutputCP(g_consoleCodePage); });
+}
 
 bool InputIsTerminal() {
     DWORD mode = 0;
