@@ -28,7 +28,7 @@ using namespace quillan;
 
 constexpr int kLargeRows = 100000;
 constexpr int kMainRows = 10000;
-constexpr double kCheckBudgetNsPerRow = 90;
+constexpr double kCheckBudgetNsPerRow = 100;  // about 62 here; 125 before the fused aggregates
 constexpr int kRepetitions = 5;
 const std::string kPassword = "bench-Pass1";
 

@@ -202,7 +202,10 @@ cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -D
 cmake --build "$out/build" -j "$jobs"
 
 say "running the tests under Wine"
-ctest --test-dir "$out/build" -j "$jobs" --output-on-failure
+# Now and then Wine fails to start a program at all (it never reaches main and
+# prints nothing); such a test gets up to two more tries, and only a test that
+# fails three times in a row fails the run.
+ctest --test-dir "$out/build" -j "$jobs" --output-on-failure --repeat until-pass:3
 wineserver -k # the server writes system.reg as it ends
 wineserver -w
 

@@ -49,6 +49,12 @@ bool ToAnsi(const char* utf8, std::string& ansi) {
     if (units <= 0) return false;
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide.data(), units);
+    // With UTF-8 as the system's ANSI code page (a Windows option) the name is
+    // already what the API takes; that code page refuses the flags below.
+    if (GetACP() == CP_UTF8) {
+        ansi = utf8;
+        return true;
+    }
     BOOL lost = FALSE;
     const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lost);
     if (bytes <= 0 || lost) return false;

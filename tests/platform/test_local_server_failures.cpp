@@ -211,6 +211,99 @@ TEST_F(UnwritableSystemTest, FullDiskNamesTheDatabaseThatCouldNotBeWritten) {
 }
 #endif  // links, file size limits and device nodes of POSIX
 
+// The machine's file layer under a shim that fails reads of ZXDATA's pages after the
+// first (the schema stays readable): a disk that cannot give back what it holds.
+class UnreadableDataTest : public LocalServerTest {
+protected:
+    struct ShimFile {
+        sqlite3_file base;
+        sqlite3_file* real;
+        bool failing;
+    };
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline sqlite3_vfs shim_{};
+    static inline sqlite3_io_methods methods_{};
+    static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
+
+    static int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out) {
+        auto* s = reinterpret_cast<ShimFile*>(f);
+        s->real = static_cast<sqlite3_file*>(sqlite3_malloc(real_->szOsFile));
+        std::memset(s->real, 0, static_cast<std::size_t>(real_->szOsFile));
+        const int rc = real_->xOpen(real_, name, s->real, flags, out);
+        if (rc != SQLITE_OK || !s->real->pMethods) {
+            sqlite3_free(s->real);
+            f->pMethods = nullptr;
+            return rc;
+        }
+        s->failing = name && std::strstr(name, "ZXDATA_001_2010.db") && (flags & SQLITE_OPEN_MAIN_DB);
+        f->pMethods = &methods_;
+        return rc;
+    }
+
+    UnreadableDataTest() {
+        real_ = sqlite3_vfs_find(nullptr);
+        methods_.iVersion = 1;
+        methods_.xClose = [](sqlite3_file* f) {
+            const int rc = Real(f)->pMethods->xClose(Real(f));
+            sqlite3_free(Real(f));
+            return rc;
+        };
+        methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+            if (reinterpret_cast<ShimFile*>(f)->failing && at >= 4096) return SQLITE_IOERR_READ;
+            return Real(f)->pMethods->xRead(Real(f), b, n, at);
+        };
+        methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+            return Real(f)->pMethods->xWrite(Real(f), b, n, at);
+        };
+        methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+            return Real(f)->pMethods->xTruncate(Real(f), size);
+        };
+        methods_.xSync = [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); };
+        methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+            return Real(f)->pMethods->xFileSize(Real(f), size);
+        };
+        methods_.xLock = [](sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); };
+        methods_.xUnlock = [](sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); };
+        methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+            return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+        };
+        methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+            return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+        };
+        methods_.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+        methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+            return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+        };
+        shim_ = *real_;
+        shim_.iVersion = 2;  // no system-call overrides to pass on
+        shim_.szOsFile = static_cast<int>(sizeof(ShimFile));
+        shim_.zName = "quillan-unreadable-data";
+        shim_.xOpen = Open;
+        shim_.xDlOpen = nullptr;
+        shim_.xDlError = nullptr;
+        shim_.xDlSym = nullptr;
+        shim_.xDlClose = nullptr;
+        sqlite3_vfs_register(&shim_, 1);
+    }
+    ~UnreadableDataTest() override {
+        session_.reset();
+        sqlite3_vfs_unregister(&shim_);
+    }
+};
+
+TEST_F(UnreadableDataTest, FailedReadIsNeverTakenForAFailedWriteOfTheSystemDatabase) {
+    for (const char* sql :
+         {kRepairRd, "Select MAX(CAST(RIGHT(isnull(ID,0),7) AS INT)) from ZXDATA_001_2010..RDRECORD"}) {
+        SCOPED_TRACE(sql);
+        const auto e = errorOf(sql);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->description().find("cannot be written"), std::string::npos) << e->description();
+        EXPECT_NE(e->description().find("'ZXDATA_001_2010'"), std::string::npos) << e->description();
+        EXPECT_NE(e->description().find("cannot be used"), std::string::npos) << e->description();
+    }
+    EXPECT_EQ(identityRows(), kBefore);
+}
+
 void Overwrite(const std::string& path, std::streamoff at, const std::string& bytes) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(at);

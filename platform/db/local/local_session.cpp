@@ -115,6 +115,10 @@ private:
         if (timedOut_) return DbError("Query timeout expired");
         if (functionError_.number != 0) return DbError(functionError_.message, functionError_.number);
         const std::string detail = sqlite3_errmsg(db_);
+        // The extended code tells a failed read from a failed write; the session
+        // does not turn extended codes on, so ask for it before the reset clears it.
+        const int extended = sqlite3_extended_errcode(db_);
+        if ((extended & 0xff) == (rc & 0xff)) rc = extended;
         stmt.reset();
         const std::vector<AttachedDatabase> used = catalog_.inUse();
         const AttachedDatabase* target = nullptr;
