@@ -2,10 +2,14 @@
 // largest tables hold 10^5 rows. Also counts the statements sent per entry
 // and fails when they are not three (with a detail table) or two (without)
 // for a check, and two for a repair. A whole check run must stay within a
-// budget per document row its statements scan (the fastest of a few runs
-// counts, as a shared machine only ever adds time).
+// budget per document row its statements scan: a multiple of what SQLite's
+// own cheapest scan of the same columns (max(id) over each table, on a
+// connection of its own) costs per row on the same machine in the same run.
+// The two are interleaved and the fastest of a few runs of each counts, as a
+// shared machine only ever adds time, and a slow spell hits both alike.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,7 +32,8 @@ using namespace quillan;
 
 constexpr int kLargeRows = 100000;
 constexpr int kMainRows = 10000;
-constexpr double kCheckBudgetNsPerRow = 100;  // about 62 here; 125 before the fused aggregates
+// About 1.1 here; about 2 before the largest-id forms ran as one aggregate.
+constexpr double kCheckBudgetPerFloor = 1.5;
 constexpr int kRepetitions = 5;
 const std::string kPassword = "bench-Pass1";
 
@@ -51,6 +56,7 @@ std::string serverDir;
 std::map<std::string, int> checkCounts, repairCounts;
 bool countsWrong = false;
 std::int64_t scannedPerCheck = 0;  // rows of the main and detail tables of every entry
+std::string dataDbFile;
 
 void BuildServer() {
     char pattern[] = "/tmp/quillan-bench-XXXXXX";
@@ -61,6 +67,7 @@ void BuildServer() {
     erp::AddAccount(serverDir, "001", "Bench");
     erp::AddPeriod(serverDir, "001", 2024, 1);
     const std::string dataDb = erp::CreateDataDatabase(serverDir, "001", 2024);
+    dataDbFile = serverDir + "/" + dataDb + ".db";
 
     std::map<std::string, bool> isMain;
     for (const VouchTypeInfo& e : VouchTypeCatalogue()) {
@@ -155,6 +162,43 @@ void BM_RepairRun(benchmark::State& state) {
     state.counters["entries"] = 24;
 }
 
+// SQLite's own cheapest scan of every table and id column a check run reads.
+void BM_Floor(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dataDbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        countsWrong = true;
+        state.SkipWithError("cannot open the data database");
+        return;
+    }
+    std::vector<sqlite3_stmt*> scans;
+    for (const VouchTypeInfo& e : VouchTypeCatalogue()) {
+        std::vector<std::string> sql = {"SELECT max(" + e.mainIdColumn + ") FROM " + e.mainTable};
+        if (!e.detailTable.empty()) sql.push_back("SELECT max(" + e.detailIdColumn + ") FROM " + e.detailTable);
+        for (const std::string& text : sql) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+                countsWrong = true;
+                state.SkipWithError(("cannot prepare " + text).c_str());
+            }
+            scans.push_back(stmt);
+        }
+    }
+    for (auto _ : state) {
+        for (sqlite3_stmt* stmt : scans) {
+            if (!stmt || sqlite3_step(stmt) != SQLITE_ROW) {
+                countsWrong = true;
+                state.SkipWithError("a floor scan failed");
+                break;
+            }
+            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+            sqlite3_reset(stmt);
+        }
+    }
+    for (sqlite3_stmt* stmt : scans) sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
 double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_CheckRun)
@@ -163,19 +207,28 @@ BENCHMARK(BM_CheckRun)
     ->Repetitions(kRepetitions)
     ->ComputeStatistics("min", Minimum)
     ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", Minimum)
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(BM_RepairRun)->Unit(benchmark::kMillisecond);
 
-// The fastest check run, in seconds.
+// The fastest check run and the fastest floor, in seconds.
 class CheckRunReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_name.function_name == "BM_CheckRun" && run.run_type == Run::RT_Aggregate &&
-                run.aggregate_name == "min" && !run.error_occurred)
-                fastestCheck = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "min" || run.error_occurred) continue;
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_name.function_name == "BM_CheckRun") fastestCheck = seconds;
+            if (run.run_name.function_name == "BM_Floor") fastestFloor = seconds;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double fastestCheck = 0;
+    double fastestFloor = 0;
 };
 
 void PrintCounts(const char* what, const std::map<std::string, int>& counts) {
@@ -190,8 +243,13 @@ void PrintCounts(const char* what, const std::map<std::string, int>& counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repetitions interleaved in random order unless the caller says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     BuildServer();
     CheckRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -199,12 +257,19 @@ int main(int argc, char** argv) {
     PrintCounts("check", checkCounts);
     PrintCounts("repair", repairCounts);
     bool withinBudget = true;
-    if (reporter.fastestCheck > 0) {
-        const double perRow = reporter.fastestCheck * 1e9 / static_cast<double>(scannedPerCheck);
-        withinBudget = perRow <= kCheckBudgetNsPerRow;
-        std::printf("check run: %.1f ns per scanned row over %lld rows (budget %.0f)%s\n", perRow,
-                    static_cast<long long>(scannedPerCheck), kCheckBudgetNsPerRow,
-                    withinBudget ? "" : "  ABOVE THE BUDGET");
+    if (reporter.fastestCheck > 0 && reporter.fastestFloor > 0) {
+        const double rows = static_cast<double>(scannedPerCheck);
+        const double perRow = reporter.fastestCheck * 1e9 / rows;
+        const double floorPerRow = reporter.fastestFloor * 1e9 / rows;
+        const double budget = kCheckBudgetPerFloor * floorPerRow;
+        withinBudget = perRow <= budget;
+        std::printf(
+            "check run: %.1f ns per scanned row over %lld rows (budget %.1f: %.2f x the floor's %.1f; check/floor = "
+            "%.2f)%s\n",
+            perRow, static_cast<long long>(scannedPerCheck), budget, kCheckBudgetPerFloor, floorPerRow,
+            perRow / floorPerRow, withinBudget ? "" : "  ABOVE THE BUDGET");
+    } else {
+        std::printf("check run not measured against its floor (left out by a filter)\n");
     }
     DisconnectServer();
     InstallHooks(nullptr);
