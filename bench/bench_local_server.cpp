@@ -37,7 +37,7 @@ namespace local = quillan::db::local;
 
 constexpr double kPlainLimit = 1.3;
 constexpr double kXjLimit = 1.6;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 7;
 
 struct Size {
     const char* label;
