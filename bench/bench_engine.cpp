@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleaved.h"
 #include "engine/hooks.h"
 #include "engine/mod_function.h"
 #include "engine/run_context.h"
@@ -32,8 +33,8 @@ using namespace quillan;
 
 constexpr int kLargeRows = 100000;
 constexpr int kMainRows = 10000;
-// About 1.1 here; about 2 before the largest-id forms ran as one aggregate.
-constexpr double kCheckBudgetPerFloor = 1.5;
+// 1.1 to 1.4 here; 2.3 to 2.4 before the largest-id forms ran as one aggregate.
+constexpr double kCheckBudgetPerFloor = 1.6;
 constexpr int kRepetitions = 5;
 const std::string kPassword = "bench-Pass1";
 
@@ -243,13 +244,7 @@ void PrintCounts(const char* what, const std::map<std::string, int>& counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions interleaved in random order unless the caller says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!quillan::bench::InitializeInterleaved(argc, argv)) return 1;
     BuildServer();
     CheckRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

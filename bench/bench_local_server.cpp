@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleaved.h"
 #include "platform/db/local/catalog.h"
 #include "platform/db/local/local_server.h"
 #include "platform/db/local/sqlite_codegen.h"
@@ -271,13 +272,7 @@ void Register(const Form& form, const Size& size, const char* variant, Statement
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions interleaved in random order unless the caller says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!quillan::bench::InitializeInterleaved(argc, argv)) return 1;
 
     TheServer();  // the tables exist before any timing
     for (const Form& form : kForms)
